@@ -1,0 +1,23 @@
+// Text conversion between UTF-8 and the system's ANSI code page.
+#pragma once
+
+#include <cstddef>
+
+namespace platform
+{
+
+constexpr int kCodePageUtf8 = 65001;
+constexpr int kCodePageWestern = 1252;
+
+// The system's ANSI code page: the Windows setting there, UTF-8 elsewhere.
+int ansiCodePage();
+
+// UTF-8 to the given code page. Writes at most outSize bytes including the
+// terminator and answers the length written (without it). Characters the code page
+// lacks become '?'. Malformed UTF-8 bytes become '?'.
+size_t utf8ToCodePage(int codePage, const char* in, char* out, size_t outSize);
+
+// The given code page to UTF-8, same contract.
+size_t codePageToUtf8(int codePage, const char* in, char* out, size_t outSize);
+
+} // namespace platform
