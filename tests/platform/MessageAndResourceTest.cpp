@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+
+namespace
+{
+
+struct Box
+{
+    std::string text;
+    std::string caption;
+};
+
+void collect(const char* text, const char* caption, void* user)
+{
+    static_cast<std::vector<Box>*>(user)->push_back({text, caption});
+}
+
+TEST(MessageBox, SinkReceivesTextAndCaption)
+{
+    std::vector<Box> boxes;
+    platform::setMessageSink(collect, &boxes);
+    platform::showErrorBox("Error 21", "Zarvex66");
+    platform::showErrorBox(nullptr, nullptr);
+    platform::setMessageSink(nullptr, nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Error 21");
+    EXPECT_EQ(boxes[0].caption, "Zarvex66");
+    EXPECT_EQ(boxes[1].text, "");
+}
+
+TEST(Resources, OverrideTableIsSearchedByIdAndType)
+{
+    static const unsigned char bytes[] = {1, 2, 3};
+    const platform::EmbeddedResource table[] = {{2001, "BINARY", bytes, 3}, {1001, "PNG", bytes, 2}};
+    platform::setResourceTableOverride(table, 2);
+    platform::ResourceData data;
+    EXPECT_TRUE(platform::loadModuleResource(2001, "BINARY", data));
+    EXPECT_EQ(data.size, 3u);
+    EXPECT_FALSE(platform::loadModuleResource(2001, "PNG", data));
+    EXPECT_EQ(data.data, nullptr);
+    EXPECT_FALSE(platform::loadModuleResource(7, "BINARY", data));
+    EXPECT_FALSE(platform::loadModuleResource(2001, nullptr, data));
+    platform::setResourceTableOverride(nullptr, 0);
+}
+
+uint32_t fixedClock()
+{
+    return 1234;
+}
+
+TEST(Clock, SourceCanBeReplaced)
+{
+    platform::setClockSource(fixedClock);
+    EXPECT_EQ(platform::tickCountMs(), 1234u);
+    platform::setClockSource(nullptr);
+    uint32_t a = platform::tickCountMs();
+    platform::sleepMs(2);
+    EXPECT_GE(platform::tickCountMs() - a, 1u);
+}
+
+} // namespace
