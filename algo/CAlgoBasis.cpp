@@ -1,0 +1,84 @@
+#include "algo/CAlgoBasis.h"
+
+#include <cstring>
+
+CAlgoBasis::CAlgoBasis(int channels, int sampleRate, int outputs, int blockSize)
+    : m_pBypass(new standardLib::CBypass<float>(channels, sampleRate, blockSize))
+    , m_ppOutput(nullptr)
+    , m_nInputs(channels)
+    , m_nOutputs(outputs != 0 ? outputs : channels)
+    , m_nOutputLength(blockSize > 0 ? blockSize : 0)
+{
+    m_ppOutput = new float*[m_nOutputs];
+    for (int c = 0; c < m_nOutputs; ++c)
+        m_ppOutput[c] = new float[m_nOutputLength > 0 ? m_nOutputLength : 1]();
+    m_ppInSpan = new float*[m_nInputs];
+    m_ppOutSpan = new float*[m_nOutputs];
+}
+
+CAlgoBasis::~CAlgoBasis()
+{
+    for (int c = 0; c < m_nOutputs; ++c)
+        delete[] m_ppOutput[c];
+    delete[] m_ppOutput;
+    delete[] m_ppInSpan;
+    delete[] m_ppOutSpan;
+    delete m_pBypass;
+}
+
+int CAlgoBasis::prepare()
+{
+    if (m_bUseBypass)
+        m_pBypass->setDelay(getLatency());
+    return 0;
+}
+
+int CAlgoBasis::setBypass(bool on)
+{
+    if (m_bUseBypass)
+        m_pBypass->setBypassed(on);
+    m_bBypass = on;
+    return 0;
+}
+
+void CAlgoBasis::process(float** in, float** out, int n, bool accumulate)
+{
+    if (n <= m_nOutputLength)
+    {
+        processSpan(in, out, n, accumulate);
+        return;
+    }
+    // Longer than the matrices: run it in pieces rather than overrun them.
+    for (int pos = 0; pos < n && m_nOutputLength > 0; pos += m_nOutputLength)
+    {
+        const int k = n - pos < m_nOutputLength ? n - pos : m_nOutputLength;
+        for (int c = 0; c < m_nInputs; ++c)
+            m_ppInSpan[c] = in[c] + pos;
+        for (int c = 0; c < m_nOutputs; ++c)
+            m_ppOutSpan[c] = out[c] + pos;
+        processSpan(m_ppInSpan, m_ppOutSpan, k, accumulate);
+    }
+}
+
+void CAlgoBasis::processSpan(float** in, float** out, int n, bool accumulate)
+{
+    if (n <= 0)
+        return;
+    processCore(in, m_ppOutput, n);
+    if (m_bUseBypass)
+        m_pBypass->process(in, m_ppOutput, n);
+    for (int c = 0; c < m_nOutputs; ++c)
+    {
+        if (accumulate)
+        {
+            const float* src = m_ppOutput[c];
+            float* dst = out[c];
+            for (int i = 0; i < n; ++i)
+                dst[i] += src[i];
+        }
+        else
+        {
+            std::memcpy(out[c], m_ppOutput[c], sizeof(float) * n);
+        }
+    }
+}
