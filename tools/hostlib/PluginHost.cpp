@@ -101,7 +101,9 @@ bool PluginHost::load(const std::string& modulePath)
     m_entryName.clear();
     if (!m_library.open(modulePath))
     {
-        m_error = "cannot load " + modulePath + ": " + m_library.lastError();
+        // The system's text names the file on some systems only.
+        const std::string& why = m_library.lastError();
+        m_error = why.find(modulePath) != std::string::npos ? why : "cannot load " + modulePath + ": " + why;
         return false;
     }
     for (const char* name : kEntryNames)

@@ -1,0 +1,134 @@
+#include "tools/render/RenderChoices.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace render
+{
+
+const char* const kDescriptionNames[6] = {"LfoShape", "LfoRate", "LfoDepth", "Wet", "FeedBack", "Delay"};
+
+namespace
+{
+
+std::string trim(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string joinNames(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const auto& name : names)
+    {
+        if (!out.empty())
+            out += ", ";
+        out += name;
+    }
+    return out;
+}
+
+bool isWholeNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+Layout parseLayout(const std::string& text)
+{
+    if (equalsIgnoringCase(text, "none"))
+        return Layout::None;
+    if (equalsIgnoringCase(text, "stereo"))
+        return Layout::Stereo;
+    if (equalsIgnoringCase(text, "5.1"))
+        return Layout::Surround51;
+    throw RenderError("unknown layout '" + text + "' (use none, stereo or 5.1)");
+}
+
+int layoutChannels(Layout layout)
+{
+    switch (layout)
+    {
+    case Layout::Stereo:
+        return 2;
+    case Layout::Surround51:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+int findParameter(const std::string& name, const std::vector<std::string>& hostNames)
+{
+    std::string wanted = trim(name);
+    for (size_t i = 0; i < hostNames.size(); ++i)
+        if (!hostNames[i].empty() && equalsIgnoringCase(wanted, hostNames[i]))
+            return static_cast<int>(i);
+    for (size_t i = 0; hostNames.size() == 6 && i < 6; ++i)
+        if (equalsIgnoringCase(wanted, kDescriptionNames[i]))
+            return static_cast<int>(i);
+    throw RenderError("unknown parameter '" + wanted + "' (known: " + joinNames(hostNames) + ")");
+}
+
+int findProgram(const std::string& choice, const std::vector<std::string>& programNames)
+{
+    std::string wanted = trim(choice);
+    if (isWholeNumber(wanted))
+    {
+        long number = std::strtol(wanted.c_str(), nullptr, 10);
+        if (number < static_cast<long>(programNames.size()))
+            return static_cast<int>(number);
+        throw RenderError("program " + wanted + " does not exist (the plug-in has programs 0 to " +
+                          std::to_string(static_cast<long>(programNames.size()) - 1) + ")");
+    }
+    for (size_t i = 0; i < programNames.size(); ++i)
+        if (equalsIgnoringCase(wanted, programNames[i]))
+            return static_cast<int>(i);
+    throw RenderError("unknown program '" + wanted + "' (programs: " + joinNames(programNames) + ")");
+}
+
+ParameterSetting parseSetting(const std::string& text)
+{
+    size_t equals = text.find('=');
+    if (equals == std::string::npos || trim(text.substr(0, equals)).empty())
+        throw RenderError("--set expects NAME=VALUE, got '" + text + "'");
+    ParameterSetting setting{trim(text.substr(0, equals)), trim(text.substr(equals + 1))};
+    for (char& c : setting.value)
+        if (c == ',')
+            c = '.';
+    const char* begin = setting.value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double number = std::strtod(begin, &end);
+    // Only plain decimal numbers: no hexadecimal, no infinity, no NaN.
+    bool plain = setting.value.find_first_not_of("0123456789.+-eE") == std::string::npos;
+    if (setting.value.empty() || end == begin || *end != 0 || !plain || errno == ERANGE || !std::isfinite(number))
+        throw RenderError("value '" + text.substr(equals + 1) + "' for " + setting.name + " is not a number");
+    return setting;
+}
+
+} // namespace render
