@@ -1,40 +1,75 @@
 #pragma once
 
-// Flanging core (pass-through for now; the delay lines follow).
+#include "algo/CDelayPhaseBlend.h"
+#include "algo/CFracDLinear.h"
+
+// The flanging core. Per channel a modulated line and a blend line run on the same
+// line input u = 0.45 x + (recirculation + delayedGain f) m - blendGain b, where m
+// and b are the lines' outputs of the previous sample; the output is the cubic soft
+// clip of dry x + wet delayedGain m, cross-faded with x below 10 % wet.
+// All arithmetic single precision, in a fixed order. Processing thread only.
 class CDelayLineFX
 {
 public:
-    CDelayLineFX(float sampleRate, int chunkLength, int channels, float maxDelayMs, float initialDelay)
-        : m_nChannels(channels)
-    {
-        (void)sampleRate;
-        (void)chunkLength;
-        (void)maxDelayMs;
-        (void)initialDelay;
-    }
-    virtual ~CDelayLineFX() = default;
+    // sampleRate in Hz, chunkLength = the block length process gets (1024 here),
+    // delays in ms.
+    CDelayLineFX(float sampleRate, int chunkLength, int channels, float maxDelayMs, float initialDelay);
+    virtual ~CDelayLineFX();
+    CDelayLineFX(const CDelayLineFX&) = delete;
+    CDelayLineFX& operator=(const CDelayLineFX&) = delete;
 
-    void process(float** in, float** out, int n)
-    {
-        for (int c = 0; c < m_nChannels; ++c)
-            for (int i = 0; i < n; ++i)
-                out[c][i] = in[c][i];
-    }
-    void reset() {}
-    void setWet(float) {}
-    void setFeedback(float) {}
-    void setDelayedGain(float) {}
-    void setBlendGain(float) {}
-    void setRecirculationGain(float) {}
-    void setOutputGain(float) {}
-    void setBlendDelay(float) {}
-    void setGlideTime(float) {}
-    void setDelayTime(float) {}
-    void setLfoDepth(float) {}
-    void setLfoRate(float) {}
-    void setChannelPhase(float, int) {}
-    void setShape(int) {}
+    // n <= chunkLength samples per channel; in and out distinct. A non-finite input
+    // sample counts as 0, so it cannot lodge in the feedback loop.
+    void process(float** in, float** out, int n);
+    // The same, one tick of each line at a time, exactly as the steps read; the
+    // reference the fast path is held to.
+    void processScalar(float** in, float** out, int n);
+    // Silences both lines; states, positions, glides and oscillator are kept.
+    void reset();
+
+    // Wet share 0..1; dry = 1 - wet.
+    void setWet(float wet);
+    // User feedback f, 0..0.8.
+    void setFeedback(float f);
+    void setDelayedGain(float gain);
+    void setBlendGain(float gain);
+    void setRecirculationGain(float gain);
+    void setOutputGain(float gain);
+    // Delay of the blend line in ms.
+    void setBlendDelay(float ms);
+    // Glide of the blend line in ms; the modulated line always glides over 23 ms.
+    void setGlideTime(float ms);
+    // Base delay of the modulated line in ms.
+    void setDelayTime(float ms);
+    // Depth as a fraction of the base delay.
+    void setLfoDepth(float fraction);
+    void setLfoRate(float hz);
+    // Channel c's oscillator phase in degrees.
+    void setChannelPhase(float degrees, int c);
+    // 0 sine; 1 or more the triangle.
+    void setShape(int shape);
+
+    float getWet() const { return m_fWet; }
+    float getDry() const { return m_fDry; }
+    float getFeedback() const { return m_fFeedback; }
+    CFracDLinear& modulatedLine() { return m_modulatedLine; }
+    CDelayPhaseBlend& blendLine() { return m_blendLine; }
 
 private:
+    float m_fWet = 0.0f;
+    float m_fDry = 1.0f;
     int m_nChannels;
+    int m_nChunkLength;
+    float m_fDelayedGain = 0.0f;
+    float m_fBlendGain = 0.0f;
+    float m_fFeedback = 0.0f;
+    float m_fRecirculation = 0.0f;
+    float m_fOutputGain = 1.0f;
+    float* m_pBlendState;
+    float* m_pDelayedState;
+    float* m_pFeedbackState;
+    // Per-sample scratch: the line input of every channel.
+    float* m_pLineInput;
+    CFracDLinear m_modulatedLine;
+    CDelayPhaseBlend m_blendLine;
 };

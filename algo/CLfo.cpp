@@ -1,0 +1,193 @@
+#include "algo/CLfo.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+// The sine counter runs for hours before it restarts; let it wrap instead of overflowing.
+inline int wrappingAdd(int a, int b)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline int wrappingSub(int a, int b)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// One-pole glide from the last output towards the curve value v.
+inline float glide(bool& gliding, float last, float v)
+{
+    if (!gliding)
+        return v;
+    const float out = 0.99992f * last + 8e-5f * v;
+    if (std::fabs(v - out) < 0.08f)
+        gliding = false;
+    return out;
+}
+} // namespace
+
+CLfo::CLfo(int channels, float sampleRate)
+    : m_pPhaseOffset(new int[channels]())
+    , m_pPosition(new int[channels]())
+    , m_pSineCounter(new int[channels]())
+    , m_pLastOutput(new float[channels]())
+    , m_pGliding(new bool[channels]())
+    , m_nSampleRate(static_cast<int>(sampleRate))
+    , m_fAmplitude(1.0f)
+    , m_fRate(0.2f)
+    , m_pPhaseDegrees(new float[channels]())
+    , m_nChannels(channels)
+    , m_fRadiansPerSample(6.2831855f / static_cast<float>(m_nSampleRate))
+    , m_nPeriod(0)
+    , m_nHalfPeriod(0)
+    , m_nShape(0)
+    , m_fSlope(0.0f)
+{
+    setRate(0.2f);
+}
+
+CLfo::~CLfo()
+{
+    delete[] m_pPhaseOffset;
+    delete[] m_pPosition;
+    delete[] m_pSineCounter;
+    delete[] m_pLastOutput;
+    delete[] m_pGliding;
+    delete[] m_pPhaseDegrees;
+}
+
+void CLfo::setRate(float hz)
+{
+    m_fRate = hz;
+    if (static_cast<double>(hz) < 1e-8)
+    {
+        m_nPeriod = kLongPeriod;
+    }
+    else
+    {
+        // A quotient beyond the int range (a tiny rate) takes the long period; a
+        // rate above the sample rate still gets a period of one sample, not zero.
+        const float period = static_cast<float>(m_nSampleRate) / hz;
+        if (!(period < static_cast<float>(kLongPeriod)))
+            m_nPeriod = kLongPeriod;
+        else
+            m_nPeriod = static_cast<int>(period);
+        if (m_nPeriod < 1)
+            m_nPeriod = 1;
+    }
+    m_nHalfPeriod = m_nPeriod / 2;
+    m_fSlope = (m_fAmplitude * 2.0f) / static_cast<float>(m_nPeriod);
+    for (int c = 1; c < m_nChannels; ++c)
+        setPhase(static_cast<int>(m_pPhaseDegrees[c]), c);
+}
+
+void CLfo::setAmplitude(float samples)
+{
+    m_fAmplitude = samples;
+    setRate(m_fRate);
+}
+
+void CLfo::setShape(int shape)
+{
+    m_nShape = shape;
+    setRate(m_fRate);
+    if (shape == 0)
+        for (int c = 0; c < m_nChannels; ++c)
+            m_pSineCounter[c] = wrappingSub(m_pPosition[c], m_nHalfPeriod / 2);
+}
+
+void CLfo::setPhase(int degrees, int c)
+{
+    if (c >= m_nChannels)
+        return;
+    if (c <= 0)
+    {
+        m_pPhaseDegrees[0] = 0.0f;
+        m_pPhaseOffset[0] = 0;
+    }
+    else
+    {
+        m_pPhaseOffset[c] = degrees * (m_nPeriod / 360);
+        m_pPhaseDegrees[c] = static_cast<float>(degrees);
+    }
+    for (int k = 0; k < m_nChannels; ++k)
+        m_pGliding[k] = true;
+}
+
+void CLfo::setCounters(int c, int position, int sineCounter)
+{
+    m_pPosition[c] = position;
+    m_pSineCounter[c] = sineCounter;
+}
+
+void CLfo::generate(float** out, int n)
+{
+    const float omega = m_fRadiansPerSample * m_fRate;
+    for (int c = 0; c < m_nChannels; ++c)
+    {
+        if (m_nShape == 2)
+            generateTriangle(c, out[c], n);
+        else
+            generateSine(c, out[c], n, omega);
+    }
+}
+
+void CLfo::generateSine(int c, float* out, int n, float omega)
+{
+    const float A = m_fAmplitude;
+    const int offset = m_pPhaseOffset[c];
+    int counter = m_pSineCounter[c];
+    int position = m_pPosition[c];
+    bool gliding = m_pGliding[c];
+    float last = m_pLastOutput[c];
+    for (int j = 0; j < n; ++j)
+    {
+        const int k = wrappingSub(counter, offset);
+        const float v = std::sin(static_cast<float>(k) * omega) * A;
+        const float y = glide(gliding, last, v);
+        out[j] = y;
+        last = y;
+        counter = wrappingAdd(counter, 1);
+        // Restart the counter near a zero of the output after about 2^30 samples.
+        if (k >= kLongPeriod && std::fabs(y) < 1e-4f)
+        {
+            counter = j;
+            position = j - n;
+        }
+    }
+    position += n;
+    if (position >= m_nPeriod)
+        position -= m_nPeriod;
+    m_pSineCounter[c] = counter;
+    m_pPosition[c] = position;
+    m_pGliding[c] = gliding;
+    m_pLastOutput[c] = last;
+}
+
+void CLfo::generateTriangle(int c, float* out, int n)
+{
+    const int T = m_nPeriod;
+    const int H = m_nHalfPeriod;
+    const float slope = m_fSlope;
+    const int offset = m_pPhaseOffset[c];
+    int position = m_pPosition[c];
+    bool gliding = m_pGliding[c];
+    float last = m_pLastOutput[c];
+    for (int j = 0; j < n; ++j)
+    {
+        int k = position - offset;
+        if (k < 0)
+            k += T;
+        const float v = k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
+        const float y = glide(gliding, last, v);
+        out[j] = y;
+        last = y;
+        ++position;
+        if (position >= T)
+            position -= T;
+    }
+    m_pPosition[c] = position;
+    m_pGliding[c] = gliding;
+    m_pLastOutput[c] = last;
+}

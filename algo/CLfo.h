@@ -1,0 +1,61 @@
+#pragma once
+
+// Low-frequency oscillator for the modulated delay line: per channel a chunk of
+// values in samples of delay offset, sine (-A..A) or triangle (-1..A-1), with one
+// phase per channel in whole degrees. Phase changes, and with two or more
+// channels rate, amplitude and shape changes, glide through a one-pole smoother.
+// Processing thread only; no allocation after construction.
+class CLfo
+{
+public:
+    static constexpr int kLongPeriod = 0x3FFFFFFF;
+
+    // channels >= 1, sampleRate in Hz (truncated toward zero).
+    CLfo(int channels, float sampleRate);
+    ~CLfo();
+    CLfo(const CLfo&) = delete;
+    CLfo& operator=(const CLfo&) = delete;
+
+    // Rate in Hz; at or near 0 (and for any rate too low to count) the period is 2^30 - 1 samples.
+    void setRate(float hz);
+    // Amplitude A in samples.
+    void setAmplitude(float samples);
+    // 0 sine, 2 triangle.
+    void setShape(int shape);
+    // Phase of channel c in degrees; channel 0 always stays at 0. Starts a glide on every channel.
+    void setPhase(int degrees, int c);
+    // Writes n values for every channel into out[c].
+    void generate(float** out, int n);
+
+    int getPeriod() const { return m_nPeriod; }
+    int getHalfPeriod() const { return m_nHalfPeriod; }
+    int getShape() const { return m_nShape; }
+    float getAmplitude() const { return m_fAmplitude; }
+    float getRate() const { return m_fRate; }
+    int getPhaseOffset(int c) const { return m_pPhaseOffset[c]; }
+    int getPosition(int c) const { return m_pPosition[c]; }
+    int getSineCounter(int c) const { return m_pSineCounter[c]; }
+    bool isGliding(int c) const { return m_pGliding[c]; }
+    // Test hook: places channel c's counters, e.g. near the counter's restart.
+    void setCounters(int c, int position, int sineCounter);
+
+private:
+    void generateSine(int c, float* out, int n, float omega);
+    void generateTriangle(int c, float* out, int n);
+
+    int* m_pPhaseOffset;
+    int* m_pPosition;
+    int* m_pSineCounter;
+    float* m_pLastOutput;
+    bool* m_pGliding;
+    int m_nSampleRate;
+    float m_fAmplitude;
+    float m_fRate;
+    float* m_pPhaseDegrees;
+    int m_nChannels;
+    float m_fRadiansPerSample;
+    int m_nPeriod;
+    int m_nHalfPeriod;
+    int m_nShape;
+    float m_fSlope;
+};

@@ -1,0 +1,222 @@
+#include "algo/ZarvexAlgo.h"
+
+#include "ReferenceFlanger.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int B = 1024;
+constexpr int kSurroundCodes[6] = {1, 2, 4, 8, 16, 32};
+
+float referenceSine(float x) { return std::sin(x); }
+
+struct Setting
+{
+    float shape;
+    float rate;
+    float depth;
+    float wet;
+    float feedback;
+    float delay;
+};
+
+constexpr Setting kFactoryLike = {0.0f, 0.15f, 70.0f, 68.0f, 79.5f, 3.1f};
+
+template <typename Algo> void apply(Algo& a, const Setting& s)
+{
+    // the order in which the plug-in hands parameters over
+    a.setShape(s.shape);
+    a.setLfoRate(s.rate);
+    a.setLfoDepth(s.depth);
+    a.setDelayTime(s.delay);
+    a.setFeedback(s.feedback);
+    a.setWet(s.wet);
+}
+
+void applyReference(reference::Flanger& r, const Setting& s)
+{
+    r.setShape(s.shape);
+    r.setLfoRate(s.rate);
+    r.setLfoDepth(s.depth);
+    r.setDelayTime(s.delay);
+    r.setFeedback(s.feedback);
+    r.setWet(s.wet);
+}
+
+// A deterministic test signal: a few partials, a burst of noise and some silence.
+float signalAt(int c, int t, int sampleRate)
+{
+    const double time = static_cast<double>(t) / sampleRate;
+    std::uint32_t h = static_cast<std::uint32_t>(t) * 2654435761u + static_cast<std::uint32_t>(c) * 40503u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    const double noise = (static_cast<double>(h & 0xFFFF) / 32768.0 - 1.0);
+    double v = 0.4 * std::sin(2.0 * M_PI * (110.0 + 55.0 * c) * time) + 0.2 * std::sin(2.0 * M_PI * 1234.5 * time);
+    if (t % 20000 < 3000)
+        v += 0.5 * noise;
+    if (t % 50000 > 44000)
+        v = 0.0;
+    return static_cast<float>(v);
+}
+
+using Stream = std::vector<std::vector<float>>;
+
+// Runs the production algorithm through host blocks of the given sizes (cycled).
+// change, when set, is applied before the first host block that starts at or after
+// changeAt; changeAt is moved to that block's start.
+Stream runAlgo(int channels, int sampleRate, const Setting& s, const int* codes, int total, const std::vector<int>& sizes,
+               const Setting* change = nullptr, int* changeAt = nullptr)
+{
+    int largest = 1;
+    for (int n : sizes)
+        largest = n > largest ? n : largest;
+    auto algo = std::make_unique<ZarvexAlgo>(channels, sampleRate, channels, largest);
+    CAlgoBasis& base = *algo;
+    EXPECT_EQ(base.getLatency(), B);
+    if (codes != nullptr)
+        algo->setChannelPositions(codes);
+    base.prepare();
+    apply(*algo, s);
+    Stream out(channels, std::vector<float>(total));
+    std::vector<std::vector<float>> buf(channels, std::vector<float>(largest));
+    std::vector<float*> ptr(channels);
+    int t = 0;
+    for (std::size_t call = 0; t < total; ++call)
+    {
+        int n = sizes[call % sizes.size()];
+        n = n < total - t ? n : total - t;
+        if (change != nullptr && t >= *changeAt)
+        {
+            apply(*algo, *change);
+            *changeAt = t;
+            change = nullptr;
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            for (int i = 0; i < n; ++i)
+                buf[c][i] = signalAt(c, t + i, sampleRate);
+            ptr[c] = buf[c].data();
+        }
+        base.process(ptr.data(), ptr.data(), n, false);
+        for (int c = 0; c < channels; ++c)
+            std::memcpy(out[c].data() + t, buf[c].data(), sizeof(float) * n);
+        t += n;
+    }
+    return out;
+}
+
+// The reference model of the same stream: core blocks of 1024, output 1024 later.
+Stream runReference(int channels, int sampleRate, const Setting& s, const int* codes, int total,
+                    const Setting* change = nullptr, int changeAt = -1)
+{
+    reference::Flanger ref(channels, sampleRate, referenceSine);
+    if (codes != nullptr)
+        ref.setPositions(codes);
+    applyReference(ref, s);
+    Stream out(channels, std::vector<float>(total, 0.0f));
+    Stream in(channels, std::vector<float>(B)), blockOut(channels, std::vector<float>(B));
+    for (int blockStart = 0; blockStart + B <= total; blockStart += B)
+    {
+        // a change takes effect at the core block that holds its first sample
+        if (change != nullptr && blockStart == (changeAt / B) * B)
+            applyReference(ref, *change);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < B; ++i)
+                in[c][i] = signalAt(c, blockStart + i, sampleRate);
+        ref.block(in, blockOut);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < B && blockStart + B + i < total; ++i)
+                out[c][blockStart + B + i] = blockOut[c][i];
+    }
+    return out;
+}
+
+// FNV-1a over the bit patterns.
+std::uint64_t digest(const Stream& s)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (const auto& channel : s)
+        for (float v : channel)
+        {
+            std::uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int k = 0; k < 4; ++k)
+            {
+                h ^= (bits >> (8 * k)) & 0xFFu;
+                h *= 1099511628211ull;
+            }
+        }
+    return h;
+}
+
+void expectIdentical(const Stream& a, const Stream& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t c = 0; c < a.size(); ++c)
+        for (std::size_t t = 0; t < a[c].size(); ++t)
+        {
+            std::uint32_t x, y;
+            std::memcpy(&x, &a[c][t], 4);
+            std::memcpy(&y, &b[c][t], 4);
+            ASSERT_EQ(x, y) << "channel " << c << " sample " << t << ": " << a[c][t] << " vs " << b[c][t];
+        }
+}
+} // namespace
+
+struct ReferenceCase
+{
+    const char* name;
+    int channels;
+    int sampleRate;
+    float shape;
+    bool surround;
+    std::vector<int> hostBlocks;
+};
+
+class MatchesReference : public ::testing::TestWithParam<ReferenceCase>
+{
+};
+
+TEST_P(MatchesReference, BitForBitOverSeconds)
+{
+    const ReferenceCase& p = GetParam();
+    Setting s = kFactoryLike;
+    s.shape = p.shape;
+    // a delay, rate and depth change mid-stream, to run glides and the smoother
+    Setting later = s;
+    later.delay = 6.4f;
+    later.rate = 0.9f;
+    later.depth = 35.0f;
+    later.wet = 5.0f;
+    const int total = 3 * p.sampleRate;
+    const int* codes = p.surround ? kSurroundCodes : nullptr;
+    int changeAt = 60000;
+    const Stream got = runAlgo(p.channels, p.sampleRate, s, codes, total, p.hostBlocks, &later, &changeAt);
+    const Stream ref = runReference(p.channels, p.sampleRate, s, codes, total, &later, changeAt);
+    expectIdentical(got, ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MatchesReference,
+    ::testing::Values(ReferenceCase{"stereoSine", 2, 44100, 0.0f, false, {512}},
+                      ReferenceCase{"stereoTriangle", 2, 48000, 1.0f, true, {1000, 24}},
+                      ReferenceCase{"surroundSine", 6, 48000, 0.0f, true, {64}},
+                      ReferenceCase{"surroundTriangle", 6, 44100, 2.0f, true, {1024}},
+                      ReferenceCase{"monoSine", 1, 44100, 0.0f, false, {4096, 1000}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZarvexAlgo, FactoryLikeSettingKeepsItsDigest)
+{
+    // Regression anchor for the whole path; recompute only for a deliberate change
+    // of the defined output (and check it against the reference model first).
+    const Stream got = runAlgo(6, 48000, kFactoryLike, kSurroundCodes, 2 * 48000, {512});
+    EXPECT_EQ(digest(got), 5502870410128322527ull) << std::hex << digest(got);
+}

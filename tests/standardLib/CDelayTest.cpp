@@ -1,0 +1,210 @@
+#include "standardLib/CBypass.h"
+#include "standardLib/CDelay.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using standardLib::CBypass;
+using standardLib::CDelay;
+
+namespace
+{
+constexpr int kChannels = 2;
+
+float inputAt(int c, int t) { return static_cast<float>(t + 1) + 0.25f * static_cast<float>(c); }
+
+// Runs total samples through the delay in calls of size n; returns the output stream.
+std::vector<std::vector<float>> stream(CDelay<float>& delay, int n, int total, bool inPlace)
+{
+    std::vector<std::vector<float>> result(kChannels, std::vector<float>(total));
+    for (int t = 0; t < total; t += n)
+    {
+        const int k = n < total - t ? n : total - t;
+        std::vector<std::vector<float>> in(kChannels, std::vector<float>(k)), out(kChannels, std::vector<float>(k));
+        float* inPtr[kChannels];
+        float* outPtr[kChannels];
+        for (int c = 0; c < kChannels; ++c)
+        {
+            for (int i = 0; i < k; ++i)
+                in[c][i] = inputAt(c, t + i);
+            inPtr[c] = in[c].data();
+            outPtr[c] = inPlace ? in[c].data() : out[c].data();
+        }
+        delay.process(inPtr, outPtr, k);
+        for (int c = 0; c < kChannels; ++c)
+            for (int i = 0; i < k; ++i)
+                result[c][t + i] = outPtr[c][i];
+    }
+    return result;
+}
+} // namespace
+
+struct DelayCase
+{
+    int delay;
+    int callSize;
+};
+
+class DelayStreams : public ::testing::TestWithParam<DelayCase>
+{
+};
+
+TEST_P(DelayStreams, OutputIsTheInputDelayed)
+{
+    const auto [d, n] = GetParam();
+    for (bool inPlace : {false, true})
+    {
+        CDelay<float> delay(kChannels, 2048);
+        delay.setDelay(d);
+        EXPECT_EQ(delay.getLatency(), d);
+        const int total = 6000;
+        const auto out = stream(delay, n, total, inPlace);
+        for (int c = 0; c < kChannels; ++c)
+            for (int t = 0; t < total; ++t)
+                ASSERT_EQ(out[c][t], t < d ? 0.0f : inputAt(c, t - d)) << "t " << t << " in place " << inPlace;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Splits, DelayStreams,
+                         ::testing::Values(DelayCase{1024, 512}, DelayCase{1024, 1500}, DelayCase{1024, 1},
+                                           DelayCase{1024, 4096}, DelayCase{0, 333}, DelayCase{2048, 700},
+                                           DelayCase{7, 3}));
+
+TEST(CDelay, FirstInputOfHalfBlockCallsComesOutAtTheThirdCall)
+{
+    CDelay<float> delay(1, 1024);
+    delay.setDelay(1024);
+    std::vector<float> buf(512);
+    float* ptr[1] = {buf.data()};
+    for (int call = 0; call < 3; ++call)
+    {
+        for (int i = 0; i < 512; ++i)
+            buf[i] = static_cast<float>(call * 512 + i + 1);
+        delay.process(ptr, ptr, 512);
+        if (call < 2)
+        {
+            for (float v : buf)
+                ASSERT_EQ(v, 0.0f);
+        }
+    }
+    EXPECT_EQ(buf[0], 1.0f);
+}
+
+TEST(CDelay, LongCallShiftsItsOwnSamples)
+{
+    CDelay<float> delay(1, 1024);
+    delay.setDelay(1024);
+    std::vector<float> in(1500), out(1500, -1.0f);
+    for (int i = 0; i < 1500; ++i)
+        in[i] = static_cast<float>(i + 1);
+    float* inPtr[1] = {in.data()};
+    float* outPtr[1] = {out.data()};
+    delay.process(inPtr, outPtr, 1500);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(out[i], 0.0f);
+    for (int i = 1024; i < 1500; ++i)
+        ASSERT_EQ(out[i], in[i - 1024]);
+}
+
+TEST(CDelay, SetDelayClearsStoredSamples)
+{
+    CDelay<float> delay(1, 64);
+    std::vector<float> buf(64, 3.0f);
+    float* ptr[1] = {buf.data()};
+    delay.process(ptr, ptr, 64);
+    delay.setDelay(64);
+    std::fill(buf.begin(), buf.end(), 1.0f);
+    delay.process(ptr, ptr, 64);
+    for (float v : buf)
+        ASSERT_EQ(v, 0.0f);
+}
+
+TEST(CDelay, ResetSilencesTheRing)
+{
+    CDelay<float> delay(1, 16);
+    delay.setDelay(16);
+    std::vector<float> buf(16, 2.0f);
+    float* ptr[1] = {buf.data()};
+    delay.process(ptr, ptr, 16);
+    EXPECT_EQ(delay.reset(), 0);
+    std::fill(buf.begin(), buf.end(), 5.0f);
+    delay.process(ptr, ptr, 16);
+    for (float v : buf)
+        ASSERT_EQ(v, 0.0f);
+    delay.process(ptr, ptr, 16);
+    EXPECT_EQ(buf[0], 5.0f);
+}
+
+TEST(CDelay, FrameWithZeroDelayReturnsTheFrame)
+{
+    CDelay<float> delay(3, 8);
+    delay.setDelay(0);
+    float frame[3] = {0.5f, -1.0f, 2.0f};
+    float out[3] = {};
+    delay.processFrame(frame, out);
+    EXPECT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[1], -1.0f);
+    EXPECT_EQ(out[2], 2.0f);
+}
+
+TEST(CDelay, FramesAreDelayedLikeBlocks)
+{
+    CDelay<float> delay(2, 8);
+    delay.setDelay(5);
+    for (int t = 0; t < 40; ++t)
+    {
+        float frame[2] = {inputAt(0, t), inputAt(1, t)};
+        float out[2] = {};
+        delay.processFrame(frame, out);
+        ASSERT_EQ(out[1], t < 5 ? 0.0f : inputAt(1, t - 5)) << t;
+    }
+}
+
+TEST(CDelay, DelayBeyondTheMaximumIsHeldToIt)
+{
+    // A longer delay would index outside the ring; it is held to the maximum.
+    CDelay<float> delay(1, 100);
+    delay.setDelay(1024);
+    EXPECT_EQ(delay.getLatency(), 100);
+    delay.setDelay(-5);
+    EXPECT_EQ(delay.getLatency(), 0);
+    CDelay<float> empty(1, 0);
+    empty.setDelay(1024);
+    float v = 1.0f;
+    float* ptr[1] = {&v};
+    empty.process(ptr, ptr, 1);
+    EXPECT_EQ(v, 1.0f);
+}
+
+TEST(CBypass, OffLeavesTheOutputAlone)
+{
+    CBypass<float> bypass(1, 1024, 256);
+    bypass.setDelay(16);
+    std::vector<float> in(256, 1.0f), out(256, 7.0f);
+    float* inPtr[1] = {in.data()};
+    float* outPtr[1] = {out.data()};
+    bypass.process(inPtr, outPtr, 256);
+    for (float v : out)
+        ASSERT_EQ(v, 7.0f);
+}
+
+TEST(CBypass, OnWritesTheDelayedInputWithoutRefill)
+{
+    CBypass<float> bypass(1, 1024, 256);
+    bypass.setDelay(100);
+    std::vector<float> in(256), out(256, 7.0f);
+    float* inPtr[1] = {in.data()};
+    float* outPtr[1] = {out.data()};
+    // The delay line runs while off, so switching on delivers at once.
+    for (int i = 0; i < 256; ++i)
+        in[i] = static_cast<float>(i + 1);
+    bypass.process(inPtr, outPtr, 256);
+    bypass.setBypassed(true);
+    for (int i = 0; i < 256; ++i)
+        in[i] = static_cast<float>(256 + i + 1);
+    bypass.process(inPtr, outPtr, 256);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(out[i], static_cast<float>(256 + i + 1 - 100));
+    EXPECT_TRUE(bypass.isBypassed());
+}
