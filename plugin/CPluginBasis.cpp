@@ -1,0 +1,592 @@
+#include "plugin/CPluginBasis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "plugin/PluginVersion.h"
+
+namespace pluginLib
+{
+
+const Version kLibraryVersion = {{2003, 4, 30, 0}};
+
+namespace
+{
+
+void formatVersion(const int32_t (&part)[4], char* text, size_t size)
+{
+    std::snprintf(text, size, "%d. %d. %d. %d", static_cast<int>(part[0]), static_cast<int>(part[1]),
+                  static_cast<int>(part[2]), static_cast<int>(part[3]));
+}
+
+} // namespace
+
+int checkFrameworkVersions(const Version& pluginBuiltFor, const standardLib::Version& standardLibBuiltFor)
+{
+    int shown = 0;
+    char version[64];
+    char message[128];
+    if (!std::equal(std::begin(pluginBuiltFor.part), std::end(pluginBuiltFor.part),
+                    std::begin(kLibraryVersion.part)))
+    {
+        formatVersion(pluginBuiltFor.part, version, sizeof(version));
+        std::snprintf(message, sizeof(message), "Please use version: %s", version);
+        platform::showErrorBox(message, "PluginLib");
+        ++shown;
+    }
+    if (!standardLib::acceptsVersion(standardLibBuiltFor))
+    {
+        int32_t parts[4];
+        std::copy(std::begin(standardLibBuiltFor.part), std::end(standardLibBuiltFor.part), parts);
+        formatVersion(parts, version, sizeof(version));
+        std::snprintf(message, sizeof(message), "Please check version: %s", version);
+        platform::showErrorBox(message, "StandardLib");
+        ++shown;
+    }
+    return shown;
+}
+
+} // namespace pluginLib
+
+namespace
+{
+
+constexpr size_t kTextSize = 64; // what every text operation here writes at most, NUL included
+
+void copyText(char* destination, const char* source)
+{
+    if (!destination)
+        return;
+    size_t n = source ? strnlen(source, kTextSize - 1) : 0;
+    if (n)
+        std::memcpy(destination, source, n);
+    destination[n] = 0;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+CPluginBasis::CPluginBasis(audioMasterCallback audioMaster, int32_t numInputs, int32_t numOutputs,
+                           int32_t uniqueId, int32_t vstParams, int32_t programParams, int32_t programs)
+    : AudioEffectX(audioMaster, programs, vstParams)
+    , m_nVstParams(vstParams)
+    , m_nProgramParams(programParams)
+    , m_nPrograms(programs)
+    , m_nNameSlot(programParams)
+    , m_nCurInputs(numInputs)
+    , m_nCurOutputs(numOutputs)
+{
+    setNumInputs(numInputs);
+    setNumOutputs(numOutputs);
+    setUniqueID(uniqueId);
+    canProcessReplacing(true);
+    programsAreChunks(true);
+    curProgram = 0;
+    m_nBlockLimit.store(blockSize, std::memory_order_release);
+    pluginLib::checkFrameworkVersions(pluginLib::kBuiltForVersion, pluginLib::kStandardLibBuiltFor);
+    allocateArrangement(&m_pInputArrangement, numInputs);
+    allocateArrangement(&m_pOutputArrangement, numOutputs);
+}
+
+CPluginBasis::~CPluginBasis()
+{
+    delete m_pParams;
+    m_pParams = nullptr;
+    delete[] m_pProgramSlots;
+    delete[] m_pBank;
+    deallocateArrangement(&m_pInputArrangement);
+    deallocateArrangement(&m_pOutputArrangement);
+}
+
+// ---- host settings ----
+
+void CPluginBasis::setSampleRate(float newRate)
+{
+    // A rate of 0, below 0 or not a number cannot size an algorithm.
+    if (!(newRate > 0.0f) || !std::isfinite(newRate))
+        return;
+    m_fPrevSampleRate = sampleRate;
+    if (newRate != m_fPrevSampleRate)
+    {
+        sampleRate = newRate;
+        rebuildAlgorithm();
+    }
+}
+
+void CPluginBasis::setBlockSize(int32_t newSize)
+{
+    if (newSize < 1 || newSize == blockSize)
+        return;
+    m_nPrevBlockSize = blockSize;
+    blockSize = newSize;
+    m_nBlockLimit.store(newSize, std::memory_order_release);
+}
+
+bool CPluginBasis::needsRebuild()
+{
+    int32_t inputs = getInputChannelCount();
+    int32_t outputs = getOutputChannelCount();
+    if (m_bAlgoReady.load(std::memory_order_acquire) && inputs == m_nCurInputs && outputs == m_nCurOutputs &&
+        !m_bArrangementChanged && sampleRate == m_fPrevSampleRate && blockSize == m_nPrevBlockSize)
+        return false;
+    m_bArrangementChanged = false;
+    m_nCurInputs = inputs;
+    m_nCurOutputs = outputs;
+    m_fPrevSampleRate = sampleRate;
+    m_nPrevBlockSize = blockSize;
+    return true;
+}
+
+int32_t CPluginBasis::getInputChannelCount()
+{
+    return m_pInputArrangement ? m_pInputArrangement->numChannels : 0;
+}
+
+int32_t CPluginBasis::getOutputChannelCount()
+{
+    return m_pOutputArrangement ? m_pOutputArrangement->numChannels : 0;
+}
+
+bool CPluginBasis::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output)
+{
+    std::lock_guard<std::mutex> guard(m_rebuildLock);
+    m_bArrangementChanged = true;
+    if (input)
+        matchArrangement(&m_pInputArrangement, input);
+    if (output)
+        matchArrangement(&m_pOutputArrangement, output);
+    return true;
+}
+
+// ---- processing ----
+
+bool CPluginBasis::enterProcessing()
+{
+    // Announce the block first, then look at readiness (both sequentially
+    // consistent): a rebuild that clears readiness afterwards sees the flag and
+    // waits, and one that cleared it before is seen here.
+    m_bProcessing.store(true, std::memory_order_seq_cst);
+    if (m_bAlgoReady.load(std::memory_order_seq_cst))
+        return true;
+    m_bProcessing.store(false, std::memory_order_release);
+    return false;
+}
+
+void CPluginBasis::leaveProcessing()
+{
+    m_bProcessing.store(false, std::memory_order_release);
+}
+
+bool CPluginBasis::stopProcessing()
+{
+    bool wasReady = m_bAlgoReady.exchange(false, std::memory_order_seq_cst);
+    // Only a block already inside can hold the flag, and it leaves after one block.
+    while (m_bProcessing.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+    return wasReady;
+}
+
+void CPluginBasis::startProcessing()
+{
+    m_bAlgoReady.store(true, std::memory_order_seq_cst);
+}
+
+void CPluginBasis::processReplacing(float** inputs, float** outputs, int32_t sampleFrames)
+{
+    if (sampleFrames <= 0 || !inputs || !outputs)
+        return;
+    // A block longer than the algorithm was built for would overrun its buffers.
+    int32_t built = m_nBuiltBlockSize.load(std::memory_order_acquire);
+    if (sampleFrames > m_nBlockLimit.load(std::memory_order_acquire) || (built > 0 && sampleFrames > built))
+    {
+        if (sampleFrames > blockSize)
+            setBlockSize(sampleFrames);
+        rebuildAlgorithm();
+    }
+    if (!enterProcessing())
+        return;
+    processHostBlock(inputs, outputs, sampleFrames, 0);
+    leaveProcessing();
+}
+
+void CPluginBasis::processAccumulating(float** inputs, float** outputs, int32_t sampleFrames)
+{
+    if (sampleFrames <= 0 || !inputs || !outputs)
+        return;
+    int32_t built = m_nBuiltBlockSize.load(std::memory_order_acquire);
+    if (sampleFrames > m_nBlockLimit.load(std::memory_order_acquire) || (built > 0 && sampleFrames > built))
+    {
+        if (sampleFrames > blockSize)
+            setBlockSize(sampleFrames);
+        rebuildAlgorithm();
+    }
+    if (!enterProcessing())
+        return;
+    processHostBlock(inputs, outputs, sampleFrames, 1);
+    leaveProcessing();
+}
+
+void CPluginBasis::processHostBlock(float**, float**, int32_t, int32_t) {}
+
+// ---- parameters ----
+
+void CPluginBasis::setParameter(int32_t index, float value)
+{
+    if (!m_pParams || index < 0 || index >= m_pParams->getCount())
+        return;
+    if (index < m_nVstParams)
+    {
+        m_pParams->setNormalized(index, value);
+        value = m_pParams->toNormalized(index, m_pParams->quantize(index, value));
+    }
+    else
+        m_pParams->setValue(index, value);
+    if (editor)
+        editor->setParameter(index, value);
+}
+
+float CPluginBasis::getParameter(int32_t index)
+{
+    if (!m_pParams)
+        return 0.0f;
+    return index < m_nVstParams ? m_pParams->getNormalized(index) : m_pParams->getValue(index);
+}
+
+void CPluginBasis::setParameterAutomated(int32_t index, float value)
+{
+    if (!m_pParams || index < 0 || index >= m_pParams->getCount())
+        return;
+    // The host knows only its own parameters; an editor-only entry is set quietly.
+    if (index >= m_nVstParams)
+    {
+        setParameter(index, value);
+        return;
+    }
+    // A coarse or continuous entry first tells the host where the change started.
+    if (m_pParams->getStepCount(index) < 5.0f)
+        callHost(audioMasterAutomate, index, 0, nullptr, m_pParams->getNormalizedAndClear(index));
+    setParameter(index, value);
+    callHost(audioMasterAutomate, index, 0, nullptr, getParameter(index));
+}
+
+void CPluginBasis::getParameterName(int32_t index, char* text)
+{
+    if (!text)
+        return;
+    const OpcodeRecord* r = m_pParams ? m_pParams->descriptor(index) : nullptr;
+    copyText(text, r ? r->friendlyName : nullptr);
+}
+
+int CPluginBasis::labelCodePage() const
+{
+    return platform::ansiCodePage();
+}
+
+void CPluginBasis::getParameterLabel(int32_t index, char* text)
+{
+    if (!text)
+        return;
+    const OpcodeRecord* r = m_pParams ? m_pParams->descriptor(index) : nullptr;
+    if (!r)
+    {
+        *text = 0;
+        return;
+    }
+    platform::utf8ToCodePage(labelCodePage(), r->label, text, kTextSize);
+}
+
+void CPluginBasis::getParameterDisplay(int32_t index, char* text)
+{
+    if (!text)
+        return;
+    *text = 0;
+    if (m_pParams && index >= 0 && index < m_pParams->getCount())
+        float2string(m_pParams->getValue(index), text, kVstMaxParamStrLen);
+}
+
+bool CPluginBasis::string2parameter(int32_t index, char* text)
+{
+    if (!text)
+        return true;
+    if (!m_pParams || index < 0 || index >= m_pParams->getCount())
+        return false;
+    // Work on a copy: the host's text may be read-only.
+    char number[kTextSize];
+    copyText(number, text);
+    std::replace(number, number + std::strlen(number), ',', '.');
+    float value = 0.0f;
+    if (std::sscanf(number, "%f", &value) != 1 || std::isnan(value))
+        return false;
+    value = std::min(std::max(value, m_pParams->getMin(index)), m_pParams->getMax(index));
+    m_pParams->setValue(index, value);
+    return true;
+}
+
+// ---- programs and chunks ----
+
+bool CPluginBasis::isLittleEndian()
+{
+    const uint16_t probe = 1;
+    unsigned char first;
+    std::memcpy(&first, &probe, 1);
+    return first == 1;
+}
+
+void CPluginBasis::swapBytes32(void* word)
+{
+    if (!word)
+        return;
+    auto* b = static_cast<unsigned char*>(word);
+    std::swap(b[0], b[3]);
+    std::swap(b[1], b[2]);
+}
+
+void CPluginBasis::swapBytes32Array(void* data, int32_t byteCount)
+{
+    if (!data || byteCount <= 0 || byteCount % 4 != 0)
+        return;
+    auto* b = static_cast<unsigned char*>(data);
+    for (int32_t i = 0; i < byteCount; i += 4)
+        swapBytes32(b + i);
+}
+
+unsigned char* CPluginBasis::programRecord(int32_t program) const
+{
+    return m_pBank + static_cast<size_t>(program) * static_cast<size_t>(m_nProgramSize);
+}
+
+void CPluginBasis::initPrograms()
+{
+    if (m_pBank || m_nPrograms <= 0)
+        return;
+    int32_t valuesSize = 0;
+    for (int32_t i = 0; i < m_nProgramParams; ++i)
+        valuesSize += m_pParams ? m_pParams->getDataSize(i) : 4;
+    m_nProgramSize = valuesSize + m_nProgramNameSize;
+
+    size_t slotsPerProgram = static_cast<size_t>(m_nProgramParams) + 1;
+    m_pBank = new unsigned char[static_cast<size_t>(m_nPrograms) * static_cast<size_t>(m_nProgramSize)]();
+    m_pProgramSlots = new unsigned char*[static_cast<size_t>(m_nPrograms) * slotsPerProgram];
+    for (int32_t p = 0; p < m_nPrograms; ++p)
+    {
+        unsigned char* field = programRecord(p);
+        unsigned char** slots = m_pProgramSlots + static_cast<size_t>(p) * slotsPerProgram;
+        for (int32_t i = 0; i < m_nProgramParams; ++i)
+        {
+            slots[i] = field;
+            field += m_pParams ? m_pParams->getDataSize(i) : 4;
+        }
+        slots[m_nNameSlot] = field;
+    }
+
+    for (int32_t p = 0; p < m_nPrograms; ++p)
+    {
+        storeProgram(p);
+        char name[32];
+        std::snprintf(name, sizeof(name), "Init %d", static_cast<int>(p + 1));
+        char* nameField = reinterpret_cast<char*>(m_pProgramSlots[static_cast<size_t>(p) * slotsPerProgram +
+                                                                  static_cast<size_t>(m_nNameSlot)]);
+        std::strncpy(nameField, name, static_cast<size_t>(m_nProgramNameSize));
+    }
+    loadFactoryBank();
+    if (editor)
+        setProgram(0);
+}
+
+void CPluginBasis::storeProgram(int32_t program)
+{
+    if (!validProgram(program) || !m_pParams)
+        return;
+    unsigned char** slots = m_pProgramSlots + static_cast<size_t>(program) * (m_nProgramParams + 1);
+    for (int32_t i = 0; i < m_nProgramParams; ++i)
+    {
+        if (m_pParams->isDataEntry(i))
+        {
+            int32_t size = m_pParams->getDataSize(i);
+            m_pParams->getData(i, slots[i], size, 0);
+            if (isLittleEndian())
+                swapBytes32Array(slots[i], size);
+        }
+        else
+        {
+            float value = getParameter(i);
+            std::memcpy(slots[i], &value, 4);
+            if (isLittleEndian())
+                swapBytes32(slots[i]);
+        }
+    }
+}
+
+void CPluginBasis::loadProgram(int32_t program)
+{
+    if (!validProgram(program) || !m_pParams)
+        return;
+    unsigned char** slots = m_pProgramSlots + static_cast<size_t>(program) * (m_nProgramParams + 1);
+    m_pParams->beginLoad();
+    for (int32_t i = 0; i < m_nProgramParams; ++i)
+    {
+        if (m_pParams->isDataEntry(i))
+        {
+            int32_t size = m_pParams->getDataSize(i);
+            unsigned char* block = new unsigned char[static_cast<size_t>(size) + 1];
+            std::memcpy(block, slots[i], static_cast<size_t>(size));
+            if (isLittleEndian())
+                swapBytes32Array(block, size);
+            m_pParams->setData(i, block, size, 0);
+            if (editor)
+                editor->setParameterData(i, block, size, 0);
+            delete[] block;
+        }
+        else
+        {
+            unsigned char word[4];
+            std::memcpy(word, slots[i], 4);
+            if (isLittleEndian())
+                swapBytes32(word);
+            float value;
+            std::memcpy(&value, word, 4);
+            setParameter(i, value);
+        }
+    }
+    m_pParams->endLoad();
+}
+
+void CPluginBasis::setProgram(int32_t program)
+{
+    if (!validProgram(program))
+        return;
+    storeProgram(curProgram);
+    loadProgram(program);
+    curProgram = program;
+}
+
+void CPluginBasis::setProgramName(char* name)
+{
+    if (!name || !validProgram(curProgram))
+        return;
+    char* field = reinterpret_cast<char*>(m_pProgramSlots[static_cast<size_t>(curProgram) * (m_nProgramParams + 1) +
+                                                          static_cast<size_t>(m_nNameSlot)]);
+    size_t n = strnlen(name, static_cast<size_t>(m_nProgramNameSize - 1));
+    std::memset(field, 0, static_cast<size_t>(m_nProgramNameSize));
+    std::memcpy(field, name, n);
+}
+
+void CPluginBasis::getProgramName(char* name)
+{
+    getProgramNameOf(name, curProgram);
+}
+
+void CPluginBasis::getProgramNameOf(char* text, int32_t program)
+{
+    if (!text)
+        return;
+    *text = 0;
+    if (!validProgram(program))
+        return;
+    const char* field = reinterpret_cast<const char*>(
+        m_pProgramSlots[static_cast<size_t>(program) * (m_nProgramParams + 1) + static_cast<size_t>(m_nNameSlot)]);
+    // A name from a chunk may lack its terminator: stop at the field's last byte.
+    size_t n = strnlen(field, static_cast<size_t>(std::min<int32_t>(m_nProgramNameSize - 1, kTextSize - 1)));
+    std::memcpy(text, field, n);
+    text[n] = 0;
+}
+
+int32_t CPluginBasis::getChunk(void** data, bool isProgram)
+{
+    if (!data || !validProgram(curProgram))
+        return 0;
+    storeProgram(curProgram);
+    if (isProgram)
+    {
+        *data = programRecord(curProgram);
+        return m_nProgramSize;
+    }
+    *data = m_pBank;
+    return m_nPrograms * m_nProgramSize;
+}
+
+int32_t CPluginBasis::setChunk(void* data, int32_t byteSize, bool isProgram)
+{
+    if (!data || byteSize <= 0 || !validProgram(curProgram))
+        return 0;
+    // A short chunk overwrites only its own bytes; the rest of the current record
+    // then holds the live values rather than those of the last switch.
+    storeProgram(curProgram);
+    int32_t limit = isProgram ? m_nProgramSize : m_nPrograms * m_nProgramSize;
+    unsigned char* target = isProgram ? programRecord(curProgram) : m_pBank;
+    std::memmove(target, data, static_cast<size_t>(std::min(byteSize, limit)));
+    loadProgram(curProgram);
+    return 0;
+}
+
+void CPluginBasis::setFactoryBank(const char* text, size_t storedLength)
+{
+    m_pFactoryText = text;
+    m_nFactoryTextLength = storedLength;
+}
+
+void CPluginBasis::loadFactoryBank()
+{
+    if (!m_pFactoryText || m_nFactoryTextLength == 0)
+        return;
+    size_t bankSize = static_cast<size_t>(m_nPrograms) * static_cast<size_t>(m_nProgramSize);
+    if (m_nFactoryTextLength - 1 != 2 * bankSize)
+        return;
+    unsigned char* bytes = new unsigned char[bankSize];
+    bool valid = true;
+    for (size_t i = 0; i < bankSize && valid; ++i)
+    {
+        int high = hexDigit(m_pFactoryText[2 * i]);
+        int low = hexDigit(m_pFactoryText[2 * i + 1]);
+        valid = high >= 0 && low >= 0;
+        bytes[i] = static_cast<unsigned char>(high * 16 + low);
+    }
+    if (valid)
+        setChunk(bytes, static_cast<int32_t>(bankSize), false);
+    delete[] bytes;
+}
+
+// ---- creation, queries ----
+
+bool CPluginBasis::completeCreation()
+{
+    createEditor();
+    return true;
+}
+
+bool CPluginBasis::onEditorKey(VstKeyCode&)
+{
+    return false;
+}
+
+bool CPluginBasis::getVendorString(char*)
+{
+    return false;
+}
+
+intptr_t CPluginBasis::vendorSpecific(int32_t index, intptr_t value, void*, float opt)
+{
+    if (index == fourCharCode('s', 't', 'C', 'A') && value == fourCharCode('W', 'h', 'e', 'e') && editor)
+        return editor->onWheel(opt) ? 1 : 0;
+    return 0;
+}
+
+int32_t CPluginBasis::getPlugCategory()
+{
+    return kPlugCategEffect;
+}

@@ -1,0 +1,239 @@
+#include "plugin/ZarvexPlugIn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "algo/ZarvexAlgo.h"
+#include "params/ZarvexOpcodes.h"
+#include "plugin/FactoryBank.h"
+
+namespace
+{
+
+constexpr float kPi = 3.14159265358979f;
+
+bool near(float a, float b)
+{
+    return std::fabs(a - b) < 1e-4f;
+}
+
+void copyText(char* destination, const char* source)
+{
+    if (!destination)
+        return;
+    std::strncpy(destination, source, 63);
+    destination[63] = 0;
+}
+
+} // namespace
+
+ZarvexPlugIn::ZarvexPlugIn(audioMasterCallback audioMaster)
+    : CPluginBasis(audioMaster, kNumChannels, kNumChannels, fourCharCode('Z', 'V', 'X', 'Q'), kNumParams,
+                   kNumParams, kNumPrograms)
+{
+    std::fill(std::begin(m_iChannelPosition), std::end(m_iChannelPosition), -1);
+    setFactoryBank(kZarvexFactoryBank, kZarvexFactoryBankStoredLength);
+}
+
+ZarvexPlugIn::~ZarvexPlugIn()
+{
+    delete m_pParams;
+    m_pParams = nullptr;
+    stopProcessing();
+    delete m_pAlgo;
+    m_pAlgo = nullptr;
+}
+
+void ZarvexPlugIn::createEditor()
+{
+    if (!m_pParams)
+        m_pParams = new ZarvexOpcodes(kNumEntries);
+    // Stand-in until the description-driven editor installs these from its
+    // description: name, unit, range, step and default of every entry.
+    ZarvexOpcodes& p = *static_cast<ZarvexOpcodes*>(m_pParams);
+    p.addParameter(kLfoShape, 0.0f, 0.0f, 1.0f, 1.0f, "", "LfoShape", "Shape", kStyleAutomatable, true, 4);
+    p.addParameter(kLfoRate, 0.15f, 0.0f, 10.0f, 0.01f, "Hz", "LfoRate", "Rate", kStyleAutomatable, true, 4);
+    p.addParameter(kLfoDepth, 70.0f, 0.0f, 100.0f, 2.0f, "%", "LfoDepth", "Depth", kStyleAutomatable, true, 4);
+    p.addParameter(kWet, 68.0f, 0.0f, 100.0f, 1.0f, "%", "Wet", "Wet", kStyleAutomatable, true, 4);
+    p.addParameter(kFeedBack, 79.5f, 0.0f, 100.0f, 0.5f, "%", "FeedBack", "Feedback", kStyleAutomatable, true, 4);
+    p.addParameter(kDelay, 3.1f, 0.1f, 20.0f, 0.1f, "ms", "Delay", "Delay", kStyleAutomatable, true, 4);
+    p.addParameter(kReset, 0.0f, 0.0f, 1.0f, 1.0f, "", "Reset", "Reset", kStyleControlable, true, 4);
+    new AEffEditor(this); // registers itself as this effect's editor
+    initPrograms();
+}
+
+// ---- algorithm ----
+
+void ZarvexPlugIn::createAlgorithm(int32_t channels, int32_t rate, int32_t outputs)
+{
+    m_pAlgo = new ZarvexAlgo(channels, rate, outputs, blockSize);
+}
+
+void ZarvexPlugIn::rebuildAlgorithm()
+{
+    std::lock_guard<std::mutex> guard(m_rebuildLock);
+    stopProcessing();
+    delete m_pAlgo;
+    m_pAlgo = nullptr;
+    m_nBuiltBlockSize.store(0, std::memory_order_release);
+
+    int32_t channels = m_nSpeakerChannels != -1 ? m_nSpeakerChannels : m_nCurInputs;
+    channels = std::min(std::max(channels, 1), kNumChannels);
+    m_nActiveChannels = channels;
+
+    createAlgorithm(channels, static_cast<int32_t>(sampleRate), channels);
+    if (m_pAlgo)
+    {
+        CAlgoBasis& base = *m_pAlgo;
+        setInitialDelay(base.getLatency());
+        // The new algorithm gets every value before its first block, also when a
+        // program load would hold the changes back.
+        if (m_pParams)
+            for (int32_t i = 0; i < kNumParams; ++i)
+                applyParameter(i, m_pParams->getValue(i));
+        if (m_nSpeakerChannels != -1)
+            m_pAlgo->setChannelPositions(m_iChannelPosition);
+        m_nBuiltBlockSize.store(blockSize, std::memory_order_release);
+        startProcessing();
+    }
+    if (m_pParams)
+        m_pParams->markAllChanged();
+}
+
+void ZarvexPlugIn::suspend()
+{
+    withProcessingStopped([this] {
+        if (m_pAlgo)
+            static_cast<CAlgoBasis&>(*m_pAlgo).reset();
+    });
+}
+
+void ZarvexPlugIn::resume()
+{
+    if (needsRebuild())
+        rebuildAlgorithm();
+    withProcessingStopped([this] {
+        if (m_pAlgo)
+            static_cast<CAlgoBasis&>(*m_pAlgo).prepare();
+    });
+}
+
+void ZarvexPlugIn::processHostBlock(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate)
+{
+    if (!m_pAlgo)
+        return;
+    pushParameters();
+    static_cast<CAlgoBasis&>(*m_pAlgo).process(inputs, outputs, sampleFrames, accumulate != 0);
+    afterBlock();
+}
+
+void ZarvexPlugIn::pushParameters()
+{
+    if (!m_pParams || m_pParams->getLoadDepth() > 0 || m_pParams->getChangedCount() < 1)
+        return;
+    static constexpr int32_t kOrder[kNumParams] = {kLfoShape, kLfoRate, kLfoDepth, kDelay, kFeedBack, kWet};
+    for (int32_t index : kOrder)
+        if (m_pParams->isChanged(index))
+            applyParameter(index, m_pParams->getValueAndClear(index));
+}
+
+void ZarvexPlugIn::applyParameter(int32_t index, float value)
+{
+    if (!m_pAlgo)
+        return;
+    switch (index)
+    {
+    case kLfoShape:
+        m_pAlgo->setShape(value);
+        break;
+    case kLfoRate:
+        m_pAlgo->setLfoRate(value);
+        break;
+    case kLfoDepth:
+        m_pAlgo->setLfoDepth(value);
+        break;
+    case kWet:
+        m_pAlgo->setWet(value);
+        break;
+    case kFeedBack:
+        m_pAlgo->setFeedback(value);
+        break;
+    case kDelay:
+        m_pAlgo->setDelayTime(value);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- speakers ----
+
+int32_t ZarvexPlugIn::classifySpeaker(const VstSpeakerProperties& s)
+{
+    struct Position
+    {
+        float azimuth, elevation, radius;
+        int32_t code;
+    };
+    static const Position kPositions[] = {
+        {3.0f * kPi / 4.0f, 0.0f, 1.0f, 1},   {kPi / 4.0f, 0.0f, 1.0f, 2},
+        {-3.0f * kPi / 4.0f, 0.0f, 1.0f, 16}, {-kPi / 4.0f, 0.0f, 1.0f, 32},
+        {kPi / 2.0f, 0.0f, 1.0f, 4},          {10.0f + kPi / 2.0f, 10.0f, 0.1f, 8},
+    };
+    for (const Position& p : kPositions)
+        if (near(s.azimuth, p.azimuth) && near(s.elevation, p.elevation) && near(s.radius, p.radius))
+            return p.code;
+    return -1;
+}
+
+bool ZarvexPlugIn::setSpeakerArrangement(VstSpeakerArrangement*, VstSpeakerArrangement* output)
+{
+    if (!output)
+        return false;
+    std::lock_guard<std::mutex> guard(m_rebuildLock);
+    m_bArrangementChanged = true;
+    m_nSpeakerChannels = output->numChannels;
+    int32_t classified = std::min(std::max(output->numChannels, 0), kMaxPositions);
+    for (int32_t i = 0; i < kMaxPositions; ++i)
+        m_iChannelPosition[i] = i < classified ? classifySpeaker(*speakerAt(output, i)) : -1;
+    return true;
+}
+
+// ---- texts ----
+
+void ZarvexPlugIn::getParameterDisplay(int32_t index, char* text)
+{
+    if (!text)
+        return;
+    *text = 0;
+    if (!m_pParams || index < 0 || index >= m_pParams->getCount())
+        return;
+    float value = m_pParams->getValue(index);
+    if (index == kLfoShape)
+        copyText(text, value < 0.5f ? "Sin" : "Tri");
+    else
+        std::snprintf(text, 64, "%.2f", static_cast<double>(value));
+}
+
+bool ZarvexPlugIn::string2parameter(int32_t index, char* text)
+{
+    return CPluginBasis::string2parameter(index, text);
+}
+
+bool ZarvexPlugIn::getEffectName(char* name)
+{
+    if (!name)
+        return false;
+    copyText(name, "Zarvex");
+    return true;
+}
+
+bool ZarvexPlugIn::getVendorString(char* text)
+{
+    if (!text)
+        return false;
+    copyText(text, "Veltrona International");
+    return true;
+}

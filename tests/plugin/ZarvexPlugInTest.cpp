@@ -1,0 +1,710 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "PluginTestSupport.h"
+
+using namespace testing_support;
+
+namespace
+{
+
+std::string display(ZarvexPlugIn& p, int32_t index)
+{
+    char text[256] = {};
+    p.getParameterDisplay(index, text);
+    return text;
+}
+
+// Big-endian bytes of a float, assembled by shifts so the expectation does not
+// depend on the machine's byte order.
+void bigEndian(float value, unsigned char out[4])
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    out[0] = static_cast<unsigned char>(bits >> 24);
+    out[1] = static_cast<unsigned char>(bits >> 16);
+    out[2] = static_cast<unsigned char>(bits >> 8);
+    out[3] = static_cast<unsigned char>(bits);
+}
+
+TEST(ZarvexPlugIn, DeclaresItsIdentity)
+{
+    auto p = makePlugIn();
+    AEffect* e = p->getAeffect();
+    EXPECT_EQ(e->magic, kEffectMagic);
+    EXPECT_EQ(e->numInputs, 6);
+    EXPECT_EQ(e->numOutputs, 6);
+    EXPECT_EQ(e->numPrograms, 10);
+    EXPECT_EQ(e->numParams, 6);
+    EXPECT_EQ(e->uniqueID, fourCharCode('Z', 'V', 'X', 'Q'));
+    EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_EQ(e->ioRatio, 1.0f);
+    EXPECT_EQ(e->version, 1);
+    EXPECT_FALSE(p->isAlgorithmReady());
+}
+
+TEST(ZarvexPlugIn, StartsOnTheFirstFactoryProgram)
+{
+    auto p = makePlugIn();
+    EXPECT_EQ(p->getProgram(), 0);
+    char name[256];
+    p->getProgramName(name);
+    EXPECT_STREQ(name, "classic flanger");
+    const char* expected[6] = {"Sin", "0.15", "70.00", "68.00", "79.50", "3.10"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(display(*p, i), expected[i]) << "parameter " << i;
+    // Physical values: whole steps of each entry.
+    EXPECT_FLOAT_EQ(p->table().getValue(kLfoRate), 15 * 0.01f);
+    EXPECT_FLOAT_EQ(p->table().getValue(kDelay), 30 * 0.1f + 0.1f);
+    // The host reads back the factory's normalised values.
+    EXPECT_NEAR(p->getParameter(kLfoRate), 0.015f, 1e-7f);
+    EXPECT_NEAR(p->getParameter(kDelay), 30.0f / 199.0f, 1e-7f);
+    // Normalised as (value - min) x 1 / (max - min), in single precision.
+    EXPECT_EQ(p->getParameter(kLfoDepth), 70.0f * (1.0f / 100.0f));
+    EXPECT_EQ(p->getParameter(kWet), 68.0f * (1.0f / 100.0f));
+    EXPECT_EQ(p->getParameter(kFeedBack), 79.5f * (1.0f / 100.0f));
+    EXPECT_NEAR(p->getParameter(kFeedBack), 0.795f, 1e-7f);
+}
+
+struct FactoryValues
+{
+    const char* name;
+    const char* displays[6];
+};
+
+// Display texts worked out from each factory value and its entry's step.
+const FactoryValues kFactoryDisplays[10] = {
+    {"classic flanger", {"Sin", "0.15", "70.00", "68.00", "79.50", "3.10"}},
+    {"slow flanger", {"Sin", "0.09", "100.00", "68.00", "93.00", "1.70"}},
+    {"weeper", {"Tri", "0.25", "100.00", "68.00", "6.00", "20.00"}}, // 0.5 rounds to the triangle
+    {"fast flanger", {"Tri", "3.33", "68.00", "67.00", "80.50", "1.00"}},
+    {"up and down", {"Tri", "0.47", "70.00", "100.00", "100.00", "1.40"}},
+    {"swirl", {"Tri", "5.10", "70.00", "51.00", "100.00", "20.00"}},
+    {"rotor spread", {"Sin", "0.30", "92.00", "74.00", "0.00", "0.10"}},
+    {"black stomp", {"Sin", "0.30", "70.00", "59.00", "98.00", "20.00"}},
+    {"blur", {"Tri", "2.89", "100.00", "73.00", "100.00", "2.00"}},
+    {"windmill", {"Sin", "0.30", "100.00", "56.00", "87.50", "9.80"}},
+};
+
+TEST(ZarvexPlugIn, EveryFactoryProgramLoadsOnItsSteps)
+{
+    auto p = makePlugIn();
+    for (int program = 0; program < 10; ++program)
+    {
+        p->setProgram(program);
+        char name[256];
+        p->getProgramName(name);
+        EXPECT_STREQ(name, kFactoryDisplays[program].name);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(display(*p, i), kFactoryDisplays[program].displays[i]) << name << " parameter " << i;
+    }
+}
+
+// ---- parameters ----
+
+TEST(ZarvexPlugIn, SetParameterQuantisesAndTellsTheEditor)
+{
+    auto p = makePlugIn();
+    auto* editor = new RecordingEditor(p.get());
+    p->setParameter(kWet, 0.333f); // 100 steps of 1 %
+    EXPECT_FLOAT_EQ(p->table().getValue(kWet), 33.0f);
+    ASSERT_EQ(editor->updates.size(), 1u);
+    EXPECT_EQ(editor->updates[0].first, kWet);
+    EXPECT_FLOAT_EQ(editor->updates[0].second, 0.33f); // the quantised value, normalised
+
+    p->setParameter(kReset, 1.0f); // editor-only entry: raw value, passed on unchanged
+    EXPECT_EQ(p->table().getValue(kReset), 1.0f);
+    EXPECT_EQ(p->getParameter(kReset), 1.0f);
+    EXPECT_EQ(editor->updates.back(), std::make_pair(int32_t(kReset), 1.0f));
+
+    p->setParameter(7, 0.5f);
+    p->setParameter(-1, 0.5f);
+    EXPECT_EQ(editor->updates.size(), 2u);
+    EXPECT_EQ(p->getParameter(7), 0.0f);
+    EXPECT_EQ(p->getParameter(-1), 0.0f);
+}
+
+TEST(ZarvexPlugIn, AutomationReportsOldAndNewForCoarseEntries)
+{
+    auto p = makePlugIn();
+    FakeHost::calls().clear();
+    p->setParameterAutomated(kLfoShape, 1.0f); // one step: old value, then new
+    auto reports = FakeHost::automation();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].index, kLfoShape);
+    EXPECT_EQ(reports[0].opt, 0.0f);
+    EXPECT_EQ(reports[1].opt, 1.0f);
+
+    FakeHost::calls().clear();
+    p->setParameterAutomated(kWet, 0.5f); // 100 steps: only the new value
+    reports = FakeHost::automation();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].index, kWet);
+    EXPECT_EQ(reports[0].opt, 0.5f);
+
+    FakeHost::calls().clear();
+    p->setParameterAutomated(kReset, 1.0f); // unknown to the host: set, not reported
+    p->setParameterAutomated(9, 1.0f);
+    EXPECT_TRUE(FakeHost::automation().empty());
+    EXPECT_EQ(p->table().getValue(kReset), 1.0f);
+}
+
+TEST(ZarvexPlugIn, ContinuousEntryReportsTwice)
+{
+    auto p = makePlugIn();
+    p->table().addParameter(kWet, 0.0f, -100.0f, 100.0f, 0.0f, "", "Wet", "", kStyleAutomatable, true, 4);
+    p->setParameter(kWet, 0.25f);
+    EXPECT_EQ(p->table().getValue(kWet), -50.0f);
+    EXPECT_EQ(p->getParameter(kWet), 0.25f);
+    FakeHost::calls().clear();
+    p->setParameterAutomated(kWet, 0.75f);
+    auto reports = FakeHost::automation();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].opt, 0.25f);
+    EXPECT_EQ(reports[1].opt, 0.75f);
+}
+
+TEST(ZarvexPlugIn, NamesAndLabels)
+{
+    auto p = makePlugIn();
+    const char* names[7] = {"Shape", "Rate", "Depth", "Wet", "Feedback", "Delay", "Reset"};
+    const char* labels[7] = {"", "Hz", "%", "%", "%", "ms", ""};
+    for (int i = 0; i < 7; ++i)
+    {
+        char text[256];
+        p->getParameterName(i, text);
+        EXPECT_STREQ(text, names[i]);
+        p->getParameterLabel(i, text);
+        EXPECT_STREQ(text, labels[i]);
+    }
+    char text[256] = "untouched";
+    p->getParameterName(7, text);
+    EXPECT_STREQ(text, "");
+    std::strcpy(text, "untouched");
+    p->getParameterLabel(-2, text);
+    EXPECT_STREQ(text, "");
+    p->getParameterName(0, nullptr); // a null text is ignored
+    p->getParameterLabel(0, nullptr);
+    p->getParameterDisplay(0, nullptr);
+}
+
+struct LabelCase
+{
+    const char* utf8;
+    const char* western;
+};
+
+// UTF-8 labels as a Western (Windows-1252) host receives them: one byte each.
+const LabelCase kWesternLabels[] = {
+    {"ms", "ms"},
+    {"\xC2\xB5s", "\xB5s"},       // micro sign
+    {"\xC2\xB0", "\xB0"},         // degree sign
+    {"\xE2\x82\xAC", "\x80"},     // euro sign
+    {"d\xC3\xA9" "c", "d\xE9" "c"}, // e acute
+    {"\xCE\xA9", "?"},            // omega is not in the code page
+};
+
+TEST(ZarvexPlugIn, LabelsReachAWesternHostOneBytePerCharacter)
+{
+    auto p = makePlugIn();
+    p->codePage = 1252;
+    for (const LabelCase& c : kWesternLabels)
+    {
+        p->table().addParameter(kDelay, 3.1f, 0.1f, 20.0f, 0.1f, c.utf8, "Delay", "Delay", kStyleAutomatable, true,
+                                4);
+        char text[256];
+        p->getParameterLabel(kDelay, text);
+        EXPECT_EQ(std::string(text), c.western) << c.utf8;
+    }
+}
+
+TEST(ZarvexPlugIn, DisplayTexts)
+{
+    auto p = makePlugIn();
+    p->table().setValue(kLfoShape, 0.49f);
+    EXPECT_EQ(display(*p, kLfoShape), "Sin");
+    p->table().setValue(kLfoShape, 0.5f);
+    EXPECT_EQ(display(*p, kLfoShape), "Tri");
+    p->table().setValue(kLfoRate, 0.333f);
+    EXPECT_EQ(display(*p, kLfoRate), "0.33");
+    p->table().setValue(kReset, 1.0f);
+    EXPECT_EQ(display(*p, kReset), "1.00");
+    EXPECT_EQ(display(*p, 7), "");
+}
+
+struct TextCase
+{
+    int32_t index;
+    const char* text;
+    bool answer;
+    float stored;
+};
+
+TEST(ZarvexPlugIn, String2ParameterReadsPhysicalValues)
+{
+    const TextCase cases[] = {
+        {kWet, "12,5", true, 12.5f},    // comma as decimal separator
+        {kWet, "12.5", true, 12.5f},
+        {kWet, "150", true, 100.0f},    // clamped to the range
+        {kDelay, "-3", true, 0.1f},
+        {kLfoRate, " 2.25 Hz", true, 2.25f},
+        {kWet, "abc", false, 68.0f},    // no number: nothing changes
+        {kWet, "nan", false, 68.0f},
+        {kWet, "", false, 68.0f},
+    };
+    for (const TextCase& c : cases)
+    {
+        auto p = makePlugIn();
+        auto* editor = new RecordingEditor(p.get());
+        float before = p->table().getValue(c.index);
+        p->table().getValueAndClear(c.index);
+        char text[64];
+        std::strcpy(text, c.text);
+        EXPECT_EQ(p->string2parameter(c.index, text), c.answer) << c.text;
+        float expected = c.answer ? c.stored : before;
+        EXPECT_FLOAT_EQ(p->table().getValue(c.index), expected) << c.text;
+        EXPECT_EQ(p->table().isChanged(c.index), c.answer) << c.text;
+        EXPECT_TRUE(editor->updates.empty());
+    }
+    auto p = makePlugIn();
+    EXPECT_TRUE(p->string2parameter(kWet, nullptr));
+    EXPECT_EQ(p->table().getValue(kWet), 68.0f);
+    char text[] = "5";
+    EXPECT_FALSE(p->string2parameter(9, text));
+}
+
+// ---- what reaches the algorithm ----
+
+class PushTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        p = makePlugIn();
+        p->resume();
+        processBlock(); // hands over everything the rebuild marked
+        p->applied.clear();
+    }
+    void processBlock()
+    {
+        Buffers b(64);
+        p->processReplacing(b.inPtr, b.outPtr, 64);
+    }
+    std::vector<int32_t> appliedOrder() const
+    {
+        std::vector<int32_t> order;
+        for (const auto& a : p->applied)
+            order.push_back(a.first);
+        return order;
+    }
+    std::unique_ptr<ObservedPlugIn> p;
+};
+
+TEST_F(PushTest, NewAlgorithmGetsAllSixBeforeItsFirstBlock)
+{
+    auto q = makePlugIn();
+    q->resume();
+    ASSERT_EQ(q->applied.size(), 6u); // at the rebuild
+    q->applied.clear();
+    Buffers b(16);
+    q->processReplacing(b.inPtr, b.outPtr, 16); // and again at the first block, marked
+    std::vector<int32_t> expected = {0, 1, 2, 5, 4, 3};
+    std::vector<int32_t> order;
+    for (const auto& a : q->applied)
+        order.push_back(a.first);
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(PushTest, NothingChangedCallsNoSetter)
+{
+    processBlock();
+    EXPECT_TRUE(p->applied.empty());
+}
+
+TEST_F(PushTest, ChangedValuesArriveInTheFixedOrder)
+{
+    p->setParameter(kWet, 0.5f);
+    p->setParameter(kDelay, 0.5f);
+    processBlock();
+    EXPECT_EQ(appliedOrder(), (std::vector<int32_t>{kDelay, kWet}));
+    EXPECT_FLOAT_EQ(p->applied[1].second, 50.0f); // physical units
+    EXPECT_FLOAT_EQ(p->applied[0].second, p->table().getValue(kDelay));
+
+    p->applied.clear();
+    for (int i = 5; i >= 0; --i)
+        p->setParameter(i, 0.25f);
+    processBlock();
+    EXPECT_EQ(appliedOrder(), (std::vector<int32_t>{0, 1, 2, 5, 4, 3}));
+}
+
+TEST_F(PushTest, ProgramLoadIsHeldBackUntilItEnds)
+{
+    // A block that starts while a load is still running hands nothing over.
+    p->table().beginLoad();
+    p->setProgram(3);
+    processBlock();
+    EXPECT_TRUE(p->applied.empty());
+    p->table().endLoad();
+    processBlock();
+    EXPECT_EQ(appliedOrder(), (std::vector<int32_t>{0, 1, 2, 5, 4, 3}));
+    EXPECT_EQ(p->applied[0].second, 1.0f); // fast flanger: triangle
+}
+
+TEST_F(PushTest, EditorOnlyEntryNeverReachesTheAlgorithm)
+{
+    p->setParameter(kReset, 1.0f);
+    processBlock();
+    EXPECT_TRUE(p->applied.empty());
+}
+
+// ---- rebuilds ----
+
+TEST(ZarvexPlugInRebuild, SampleRateChanges)
+{
+    auto p = makePlugIn();
+    p->setSampleRate(44100.0f); // the rate already set
+    EXPECT_EQ(p->builds, 0);
+    p->setSampleRate(48000.0f);
+    EXPECT_EQ(p->builds, 1);
+    EXPECT_EQ(p->builtRate, 48000);
+    EXPECT_EQ(p->getAeffect()->initialDelay, 1024);
+    p->resume(); // the rate changed since the last check
+    EXPECT_EQ(p->builds, 2);
+    p->resume();
+    EXPECT_EQ(p->builds, 2);
+    p->setSampleRate(44100.9f); // truncated toward zero
+    EXPECT_EQ(p->builtRate, 44100);
+}
+
+TEST(ZarvexPlugInRebuild, UnusableSettingsAreIgnored)
+{
+    auto p = makePlugIn();
+    p->setSampleRate(0.0f);
+    p->setSampleRate(-48000.0f);
+    p->setSampleRate(NAN);
+    EXPECT_EQ(p->currentSampleRate(), 44100.0f);
+    p->setBlockSize(0);
+    p->setBlockSize(-5);
+    EXPECT_EQ(p->currentBlockSize(), 1024);
+    EXPECT_EQ(p->builds, 0);
+}
+
+TEST(ZarvexPlugInRebuild, LongerBlockRebuildsInsideTheCall)
+{
+    auto p = makePlugIn();
+    p->setBlockSize(512);
+    p->resume();
+    EXPECT_EQ(p->builtBlockSize, 512);
+    Buffers b(2048);
+    p->processReplacing(b.inPtr, b.outPtr, 2048);
+    EXPECT_EQ(p->currentBlockSize(), 2048);
+    EXPECT_EQ(p->builds, 2);
+    EXPECT_EQ(p->builtBlockSize, 2048);
+    EXPECT_TRUE(p->isAlgorithmReady());
+}
+
+TEST(ZarvexPlugInRebuild, BlockLongerThanTheBuiltAlgorithmRebuilds)
+{
+    // The host announces a larger block without resuming: the next such block must
+    // not enter an algorithm sized for the old one.
+    auto p = makePlugIn();
+    p->resume();
+    p->setBlockSize(4096);
+    Buffers b(4096);
+    p->processReplacing(b.inPtr, b.outPtr, 4096);
+    EXPECT_EQ(p->builds, 2);
+    EXPECT_EQ(p->builtBlockSize, 4096);
+}
+
+TEST(ZarvexPlugInRebuild, BlocksBeforeResumeLeaveOutputsAlone)
+{
+    auto p = makePlugIn();
+    Buffers b(128, 0.5f);
+    b.in[0][0] = 1.0f;
+    p->processReplacing(b.inPtr, b.outPtr, 128);
+    for (const auto& channel : b.out)
+        for (float v : channel)
+            ASSERT_EQ(v, 0.5f);
+    p->processReplacing(nullptr, nullptr, 128); // null arrays are ignored
+    p->processReplacing(b.inPtr, b.outPtr, 0);
+    p->processReplacing(b.inPtr, b.outPtr, -1);
+}
+
+// ---- speakers ----
+
+VstSpeakerArrangement* arrangement(int32_t channels)
+{
+    VstSpeakerArrangement* a = nullptr;
+    AudioEffectX::allocateArrangement(&a, channels);
+    for (int32_t i = 0; i < channels; ++i)
+    {
+        speakerAt(a, i)->azimuth = 3.14159265f / 4.0f;
+        speakerAt(a, i)->radius = 1.0f;
+    }
+    return a;
+}
+
+TEST(ZarvexPlugInSpeakers, ChannelCountFollowsTheOutputLayout)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{-1, 6}, {2, 2}, {1, 1}, {6, 6}, {8, 6}, {0, 1}};
+    for (auto [speakers, expected] : cases)
+    {
+        auto p = makePlugIn();
+        if (speakers >= 0)
+        {
+            VstSpeakerArrangement* out = arrangement(speakers);
+            EXPECT_TRUE(p->setSpeakerArrangement(nullptr, out));
+            AudioEffectX::deallocateArrangement(&out);
+        }
+        p->resume();
+        EXPECT_EQ(p->builtChannels, expected) << speakers << " speakers";
+        EXPECT_EQ(p->getActiveChannels(), expected);
+    }
+}
+
+TEST(ZarvexPlugInSpeakers, NewLayoutRebuildsAtTheNextResume)
+{
+    auto p = makePlugIn();
+    p->resume();
+    EXPECT_EQ(p->builds, 1);
+    VstSpeakerArrangement* out = arrangement(2);
+    p->setSpeakerArrangement(out, out);
+    AudioEffectX::deallocateArrangement(&out);
+    EXPECT_EQ(p->builds, 1);
+    p->resume();
+    EXPECT_EQ(p->builds, 2);
+    EXPECT_EQ(p->builtChannels, 2);
+    EXPECT_EQ(p->getChannelPositions()[0], 2);
+    EXPECT_EQ(p->getChannelPositions()[1], 2);
+    EXPECT_EQ(p->getChannelPositions()[2], -1);
+}
+
+struct SpeakerCase
+{
+    float azimuth, elevation, radius;
+    int32_t code;
+};
+
+TEST(ZarvexPlugInSpeakers, Classification)
+{
+    const float pi = 3.14159265f;
+    const SpeakerCase cases[] = {
+        {3 * pi / 4, 0, 1, 1},    {pi / 4, 0, 1, 2},          {-3 * pi / 4, 0, 1, 16},
+        {-pi / 4, 0, 1, 32},      {pi / 2, 0, 1, 4},          {10 + pi / 2, 10, 0.1f, 8},
+        {pi / 4, 0, 0.5f, -1},    {pi / 4 + 5e-5f, 0, 1, 2},  {pi / 4 + 2e-4f, 0, 1, -1},
+        {pi / 2, 0.01f, 1, -1},   {0, 0, 0, -1},
+    };
+    for (const SpeakerCase& c : cases)
+    {
+        VstSpeakerProperties s{};
+        s.azimuth = c.azimuth;
+        s.elevation = c.elevation;
+        s.radius = c.radius;
+        EXPECT_EQ(ZarvexPlugIn::classifySpeaker(s), c.code) << c.azimuth << " " << c.elevation << " " << c.radius;
+    }
+}
+
+// ---- vendor call ----
+
+TEST(ZarvexPlugIn, WheelGoesToTheEditor)
+{
+    auto p = makePlugIn();
+    const int32_t stCA = fourCharCode('s', 't', 'C', 'A');
+    const int32_t whee = fourCharCode('W', 'h', 'e', 'e');
+    EXPECT_EQ(p->vendorSpecific(stCA, whee, nullptr, 1.0f), 0); // the stand-in editor declines
+    auto* editor = new RecordingEditor(p.get(), true);
+    EXPECT_EQ(p->vendorSpecific(stCA, whee, nullptr, 2.5f), 1);
+    EXPECT_EQ(p->vendorSpecific(stCA, 0, nullptr, 1.0f), 0);
+    EXPECT_EQ(p->vendorSpecific(0, whee, nullptr, 1.0f), 0);
+    ASSERT_EQ(editor->wheel.size(), 1u);
+    EXPECT_EQ(editor->wheel[0], 2.5f);
+}
+
+// ---- programs and chunks ----
+
+TEST(ZarvexPlugInPrograms, BankChunkHoldsTheTenNames)
+{
+    auto p = makePlugIn();
+    void* data = nullptr;
+    ASSERT_EQ(p->getChunk(&data, false), 880);
+    const char* bank = static_cast<const char*>(data);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_STREQ(bank + 24 + 88 * k, kFactoryDisplays[k].name);
+}
+
+TEST(ZarvexPlugInPrograms, ProgramChunkIsBigEndian)
+{
+    auto p = makePlugIn();
+    p->setParameter(kLfoShape, 1.0f);
+    p->setParameter(kWet, 0.25f);
+    void* data = nullptr;
+    ASSERT_EQ(p->getChunk(&data, true), 88);
+    const auto* record = static_cast<const unsigned char*>(data);
+    unsigned char expected[4];
+    bigEndian(1.0f, expected);
+    EXPECT_EQ(0, std::memcmp(record, expected, 4));
+    EXPECT_EQ(record[0], 0x3F); // 1.0f is 3F800000
+    bigEndian(0.25f, expected);
+    EXPECT_EQ(0, std::memcmp(record + 12, expected, 4));
+    EXPECT_STREQ(reinterpret_cast<const char*>(record + 24), "classic flanger");
+}
+
+TEST(ZarvexPlugInPrograms, SwitchingKeepsAnEditedValue)
+{
+    auto p = makePlugIn();
+    p->setProgram(2);
+    p->setParameter(kWet, 0.25f);
+    p->setProgram(5);
+    EXPECT_EQ(display(*p, kWet), "51.00");
+    p->setProgram(2);
+    EXPECT_EQ(display(*p, kWet), "25.00");
+    EXPECT_EQ(p->getProgram(), 2);
+}
+
+TEST(ZarvexPlugInPrograms, BadProgramNumbersChangeNothing)
+{
+    auto p = makePlugIn();
+    p->setProgram(4);
+    for (int32_t bad : {-1, 10, 1000})
+    {
+        p->setProgram(bad);
+        EXPECT_EQ(p->getProgram(), 4);
+        char name[256] = "untouched";
+        p->getProgramNameOf(name, bad);
+        EXPECT_STREQ(name, "");
+    }
+    char name[256];
+    p->getProgramNameOf(name, 9);
+    EXPECT_STREQ(name, "windmill");
+}
+
+TEST(ZarvexPlugInPrograms, RenamingKeepsSixtyThreeCharacters)
+{
+    auto p = makePlugIn();
+    std::string longName(100, 'x');
+    p->setProgramName(&longName[0]);
+    char name[256];
+    p->getProgramName(name);
+    EXPECT_EQ(std::string(name), std::string(63, 'x'));
+    char shortName[] = "mine";
+    p->setProgramName(shortName);
+    p->getProgramName(name);
+    EXPECT_STREQ(name, "mine");
+    p->setProgramName(nullptr);
+    p->getProgramName(name);
+    EXPECT_STREQ(name, "mine");
+    p->getProgramName(nullptr);
+}
+
+TEST(ZarvexPlugInPrograms, ProgramChunkFromAnotherProgramAppliesAtOnce)
+{
+    auto p = makePlugIn();
+    p->setProgram(3);
+    void* data = nullptr;
+    p->getChunk(&data, true);
+    std::vector<unsigned char> fast(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + 88);
+    p->setProgram(0);
+    auto* editor = new RecordingEditor(p.get());
+    EXPECT_EQ(p->setChunk(fast.data(), 88, true), 0);
+    EXPECT_EQ(p->getProgram(), 0);
+    char name[256];
+    p->getProgramName(name);
+    EXPECT_STREQ(name, "fast flanger");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(display(*p, i), kFactoryDisplays[3].displays[i]);
+    EXPECT_EQ(editor->updates.size(), 6u);
+    p->getProgramNameOf(name, 3);
+    EXPECT_STREQ(name, "fast flanger");
+}
+
+TEST(ZarvexPlugInPrograms, BankChunkRoundTrip)
+{
+    auto p = makePlugIn();
+    void* data = nullptr;
+    int32_t size = p->getChunk(&data, false);
+    std::vector<unsigned char> saved(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+
+    for (int program = 0; program < 10; ++program)
+    {
+        p->setProgram(program);
+        for (int i = 0; i < 6; ++i)
+            p->setParameter(i, 0.5f);
+        char renamed[] = "changed";
+        p->setProgramName(renamed);
+    }
+    p->setProgram(7);
+    p->setChunk(saved.data(), static_cast<int32_t>(saved.size()), false);
+    EXPECT_EQ(p->getProgram(), 7);
+    EXPECT_EQ(display(*p, kWet), "59.00"); // black stomp applied again at once
+    for (int program = 0; program < 10; ++program)
+    {
+        p->setProgram(program);
+        char name[256];
+        p->getProgramName(name);
+        EXPECT_STREQ(name, kFactoryDisplays[program].name);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(display(*p, i), kFactoryDisplays[program].displays[i]) << name << " " << i;
+    }
+}
+
+TEST(ZarvexPlugInPrograms, ShortHugeAndNullChunks)
+{
+    auto p = makePlugIn();
+    p->setParameter(kWet, 0.25f);
+    // Four bytes: only LfoShape changes; the rest of the record is the live state.
+    unsigned char four[4];
+    bigEndian(1.0f, four);
+    EXPECT_EQ(p->setChunk(four, 4, true), 0);
+    EXPECT_EQ(display(*p, kLfoShape), "Tri");
+    EXPECT_EQ(display(*p, kWet), "25.00");
+    char name[256];
+    p->getProgramName(name);
+    EXPECT_STREQ(name, "classic flanger");
+
+    // Longer than the record: cut at 88 bytes, nothing read past the copy.
+    std::vector<unsigned char> huge(4000, 0);
+    bigEndian(0.5f, &huge[12]);
+    std::memcpy(&huge[24], "big", 4);
+    p->setChunk(huge.data(), static_cast<int32_t>(huge.size()), true);
+    EXPECT_EQ(display(*p, kWet), "50.00");
+    p->getProgramName(name);
+    EXPECT_STREQ(name, "big");
+
+    EXPECT_EQ(p->setChunk(nullptr, 88, true), 0);
+    EXPECT_EQ(p->setChunk(huge.data(), 0, false), 0);
+    EXPECT_EQ(p->setChunk(huge.data(), -5, false), 0);
+    EXPECT_EQ(display(*p, kWet), "50.00");
+    EXPECT_EQ(p->getChunk(nullptr, true), 0);
+}
+
+TEST(ZarvexPlugInPrograms, NameWithoutTerminatorIsCut)
+{
+    auto p = makePlugIn();
+    void* data = nullptr;
+    p->getChunk(&data, true);
+    std::vector<unsigned char> record(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + 88);
+    std::memset(&record[24], 'n', 64);
+    p->setChunk(record.data(), 88, true);
+    char name[256];
+    p->getProgramName(name);
+    EXPECT_EQ(std::string(name), std::string(63, 'n'));
+}
+
+TEST(ZarvexPlugInPrograms, SwapBytes)
+{
+    auto p = makePlugIn();
+    unsigned char words[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    p->swapBytes32Array(words, 8);
+    const unsigned char swapped[8] = {4, 3, 2, 1, 8, 7, 6, 5};
+    EXPECT_EQ(0, std::memcmp(words, swapped, 8));
+    unsigned char odd[6] = {1, 2, 3, 4, 5, 6};
+    p->swapBytes32Array(odd, 6); // not whole words: unchanged
+    const unsigned char same[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(0, std::memcmp(odd, same, 6));
+}
+
+} // namespace
