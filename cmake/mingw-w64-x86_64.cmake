@@ -36,3 +36,9 @@ find_program(ZARVEX_WINE NAMES wine wine64)
 if(ZARVEX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ZARVEX_WINE})
 endif()
+
+# pkg-config looks at our prefix only, never at the build machine's libraries.
+if(ZARVEX_WINDOWS_DEPS)
+  set(ENV{PKG_CONFIG_LIBDIR} "${ZARVEX_WINDOWS_DEPS}/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH} "")
+endif()

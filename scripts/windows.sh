@@ -18,7 +18,7 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${JOBS:-$(nproc)}
 mingw=x86_64-w64-mingw32
 # Bump when the way the libraries are built changes, so caches are rebuilt.
-deps_stamp=$deps/.zarvex-deps-1
+deps_stamp=$deps/.zarvex-deps-2
 
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
@@ -102,24 +102,26 @@ cross_build() {
   cmake --build "$dir" -j"$jobs" "$@" >>"$dir.log" 2>&1 || { tail -40 "$dir.log" >&2; return 1; }
 }
 
-# libpng, zlib and expat from Debian's sources, googletest from /usr/src, all static,
-# into .cache/windows/deps. Done once; later runs reuse the cache.
+# libpng, zlib, expat and libsndfile (for zarvex-render.exe) from Debian's sources,
+# googletest from /usr/src, all static, and CLI11's headers into .cache/windows/deps. Done once; later runs reuse the cache.
 build_deps() {
   [ -f "$deps_stamp" ] && return 0
-  say "building static zlib, libpng, expat and googletest for Windows (cached in .cache/windows)"
+  say "building static zlib, libpng, expat, libsndfile and googletest for Windows (cached in .cache/windows)"
   rm -rf "$cache"
   mkdir -p "$cache/src" "$cache/obj" "$deps/lib" "$deps/include"
   if [ "$(id -u)" -eq 0 ]; then
     add_source_entries
   fi
   # The main suite by name: without it apt picks security versions it cannot serve.
-  (cd "$cache/src" && apt-get source -qq libpng1.6/bookworm expat/bookworm zlib/bookworm >"$cache/src/fetch.log" 2>&1) ||
+  (cd "$cache/src" && apt-get source -qq libpng1.6/bookworm expat/bookworm zlib/bookworm libsndfile/bookworm >"$cache/src/fetch.log" 2>&1) ||
     { tail -20 "$cache/src/fetch.log" >&2; give_up "apt-get source failed"; }
-  local zlib_src png_src expat_src
+  local zlib_src png_src expat_src sndfile_src
   zlib_src=$(find "$cache/src" -maxdepth 1 -type d -name 'zlib-*' | head -1)
   png_src=$(find "$cache/src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -1)
   expat_src=$(find "$cache/src" -maxdepth 1 -type d -name 'expat-*' | head -1)
-  [ -n "$zlib_src" ] && [ -n "$png_src" ] && [ -n "$expat_src" ] || give_up "source packages not unpacked"
+  sndfile_src=$(find "$cache/src" -maxdepth 1 -type d -name 'libsndfile-*' | head -1)
+  [ -n "$zlib_src" ] && [ -n "$png_src" ] && [ -n "$expat_src" ] && [ -n "$sndfile_src" ] ||
+    give_up "source packages not unpacked"
 
   # zlib: the static library only (Debian's source lacks the DLL's resource script).
   cross_cmake "$zlib_src" "$cache/obj/zlib"
@@ -140,6 +142,18 @@ build_deps() {
   # Debian's security patch tests XML_DTD == 1; the generated header defines it empty.
   sed -i -e 's/^#define XML_DTD *$/#define XML_DTD 1/' "$cache/obj/expat/expat_config.h"
   cross_build "$cache/obj/expat" --target install
+
+  # WAV is all the tools write: no codec libraries.
+  cross_cmake "$sndfile_src" "$cache/obj/libsndfile" -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF \
+    -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
+  cross_build "$cache/obj/libsndfile" --target install
+
+  # CLI11 is headers only: Debian's copy serves.
+  if [ -d /usr/include/CLI ] && [ -d /usr/share/cmake/CLI11 ]; then
+    cp -r /usr/include/CLI "$deps/include/"
+    mkdir -p "$deps/share/cmake"
+    cp -r /usr/share/cmake/CLI11 "$deps/share/cmake/"
+  fi
 
   cross_cmake /usr/src/googletest "$cache/obj/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
   cross_build "$cache/obj/googletest" --target install

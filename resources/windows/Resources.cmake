@@ -1,0 +1,15 @@
+# Windows: the description and the bitmaps as real module resources, compiled by
+# the resource compiler into an object that the module links (the same target name
+# as the compiled-in table elsewhere). Included from resources/CMakeLists.txt, which
+# sets ZARVEX_DESCRIPTION_BIN and ZARVEX_BITMAP_1001..1003.
+enable_language(RC)
+
+set(zarvex_rc ${CMAKE_CURRENT_BINARY_DIR}/Zarvex.rc)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Zarvex.rc.in ${zarvex_rc} @ONLY)
+set_source_files_properties(${zarvex_rc} PROPERTIES OBJECT_DEPENDS
+  "${ZARVEX_DESCRIPTION_BIN};${ZARVEX_BITMAP_1001};${ZARVEX_BITMAP_1002};${ZARVEX_BITMAP_1003}")
+
+add_library(zarvex_resources OBJECT ${zarvex_rc})
+add_dependencies(zarvex_resources zarvex_description_bin)
+# The project's compiler warnings and code options mean nothing to windres.
+set_property(TARGET zarvex_resources PROPERTY COMPILE_OPTIONS "")
