@@ -21,6 +21,11 @@ struct EntryCase
     const char* entry;
 };
 
+void PrintTo(const EntryCase& c, std::ostream* os)
+{
+    *os << c.entry;
+}
+
 class EntryTest : public ::testing::TestWithParam<EntryCase>
 {
 };

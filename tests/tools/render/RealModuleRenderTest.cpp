@@ -1,0 +1,195 @@
+// zarvex-render with the real module: latency, exact pass-through at Wet 0, the
+// listing, and preset files of the plug-in's own chunks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "tools/render/PresetFile.h"
+#include "vst/AEffect.h"
+
+using namespace rendertest;
+
+namespace
+{
+
+constexpr size_t kLatency = 1024;
+constexpr size_t kFrames = 5000;
+const int32_t kZarvexId = fourCharCode('Z', 'V', 'X', 'Q');
+
+std::string testName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return name;
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class RealModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = scratchFolder(testName());
+        input = dir + "/in.wav";
+        output = dir + "/out.wav";
+    }
+
+    RunResult render(std::vector<std::string> args, bool withFiles = true)
+    {
+        args.insert(args.begin(), {"--plugin", ZARVEX_MODULE});
+        if (withFiles)
+        {
+            args.push_back(input);
+            args.push_back(output);
+        }
+        return runRender(args);
+    }
+
+    static void expectDelayed(const Audio& in, const Audio& out, size_t delay)
+    {
+        ASSERT_EQ(out.channels, in.channels);
+        ASSERT_EQ(out.frames(), in.frames());
+        for (size_t n = 0; n < out.frames(); ++n)
+            for (int c = 0; c < in.channels; ++c)
+                ASSERT_EQ(out.at(n, c), n >= delay ? in.at(n - delay, c) : 0.0f) << "frame " << n << " ch " << c;
+    }
+
+    std::string dir, input, output;
+};
+
+struct ShapeCase
+{
+    int channels;
+    int block;
+    const char* layout;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.channels << " channels, block " << c.block << ", layout " << c.layout;
+}
+
+class RealModuleShapeTest : public RealModuleTest, public ::testing::WithParamInterface<ShapeCase>
+{
+};
+
+TEST_P(RealModuleShapeTest, WetZeroIsTheInputDelayedByExactly1024Frames)
+{
+    Audio in = testSignal(GetParam().channels, 48000, kFrames);
+    writeWav(input, in);
+    const std::string block = std::to_string(GetParam().block);
+
+    RunResult raw = render({"--set", "Wet=0", "--block", block, "--layout", GetParam().layout, "--keep-latency"});
+    ASSERT_EQ(raw.code, 0) << raw.err;
+    expectDelayed(in, readWav(output), kLatency);
+
+    RunResult compensated = render({"--set", "Wet=0", "--block", block, "--layout", GetParam().layout});
+    ASSERT_EQ(compensated.code, 0) << compensated.err;
+    expectDelayed(in, readWav(output), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChannelsBlocksLayouts, RealModuleShapeTest,
+                         ::testing::Values(ShapeCase{1, 100, "none"}, ShapeCase{2, 1024, "none"},
+                                           ShapeCase{2, 512, "stereo"}, ShapeCase{6, 4096, "none"},
+                                           ShapeCase{6, 777, "5.1"}),
+                         [](const auto& info) {
+                             std::string layout = info.param.layout;
+                             return std::to_string(info.param.channels) + "ch_block" +
+                                    std::to_string(info.param.block) + "_" +
+                                    (layout == "5.1" ? std::string("surround") : layout);
+                         });
+
+TEST_F(RealModuleTest, ListShowsTheTenProgramsAndSixParameters)
+{
+    RunResult r = render({"--list"}, false);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Programs (10)"), std::string::npos) << r.out;
+    for (const char* name : {"classic flanger", "slow flanger", "weeper", "fast flanger", "up and down", "swirl",
+                             "rotor spread", "black stomp", "blur", "windmill"})
+        EXPECT_NE(r.out.find(name), std::string::npos) << name;
+    EXPECT_NE(r.out.find("Parameters (6)"), std::string::npos);
+    for (const char* name : {"(LfoShape)", "(LfoRate)", "(LfoDepth)", "(Wet)", "(FeedBack)", "(Delay)"})
+        EXPECT_NE(r.out.find(name), std::string::npos) << name;
+    // The first program's shape is the sine.
+    EXPECT_NE(r.out.find("Sin"), std::string::npos);
+}
+
+TEST_F(RealModuleTest, TheFirstProgramFlangesTheInput)
+{
+    Audio in = testSignal(2, 44100, kFrames);
+    writeWav(input, in);
+    ASSERT_EQ(render({}).code, 0);
+    Audio out = readWav(output);
+    ASSERT_EQ(out.frames(), in.frames());
+    double difference = 0.0;
+    for (size_t i = 0; i < in.samples.size(); ++i)
+        difference += std::fabs(out.samples[i] - in.samples[i]);
+    EXPECT_GT(difference / static_cast<double>(in.samples.size()), 1e-3);
+}
+
+TEST_F(RealModuleTest, ProgramPresetRendersLikeTheProgram)
+{
+    Audio in = testSignal(2, 44100, kFrames);
+    writeWav(input, in);
+    const std::string fxp = dir + "/weeper.fxp";
+    ASSERT_EQ(render({"--program", "weeper", "--save-preset", fxp}, false).code, 0);
+    std::string bytes = readBytes(fxp);
+    render::PresetData preset = render::decodePreset(std::vector<unsigned char>(bytes.begin(), bytes.end()),
+                                                     kZarvexId, fxp);
+    EXPECT_EQ(preset.chunk.size(), 88u);
+    EXPECT_EQ(preset.name, "weeper");
+    // The record's name field starts at byte 24.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&preset.chunk[24])), "weeper");
+
+    ASSERT_EQ(render({"--program", "weeper"}).code, 0);
+    std::string direct = readBytes(output);
+    ASSERT_EQ(render({"--preset", fxp}).code, 0);
+    EXPECT_EQ(readBytes(output), direct);
+}
+
+TEST_F(RealModuleTest, BankWrittenByUsLoadsBackToTheSame880Bytes)
+{
+    const std::string first = dir + "/first.fxb", second = dir + "/second.fxb";
+    ASSERT_EQ(render({"--program", "3", "--set", "Delay=7", "--save-preset", first}, false).code, 0);
+    ASSERT_EQ(render({"--preset", first, "--save-preset", second}, false).code, 0);
+    std::string a = readBytes(first);
+    EXPECT_EQ(a.size(), render::kBankHeaderSize + 880);
+    EXPECT_EQ(a, readBytes(second));
+    render::PresetData bank =
+        render::decodePreset(std::vector<unsigned char>(a.begin(), a.end()), kZarvexId, first);
+    EXPECT_EQ(bank.programCount, 10);
+    EXPECT_EQ(bank.currentProgram, 3);
+}
+
+TEST_F(RealModuleTest, ABankOfTheWrongSizeIsRefused)
+{
+    writeWav(input, testSignal(1, 44100, 100));
+    render::PresetData bank;
+    bank.isBank = true;
+    bank.pluginId = kZarvexId;
+    bank.programCount = 10;
+    bank.chunk.assign(876, 0);
+    std::vector<unsigned char> bytes = render::encodePreset(bank);
+    const std::string fxb = dir + "/short.fxb";
+    std::ofstream(fxb, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    RunResult r = render({"--preset", fxb});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("holds a 876-byte bank; the plug-in's are 880 bytes"), std::string::npos) << r.err;
+    EXPECT_FALSE(fileExists(output));
+}
+
+} // namespace
