@@ -120,6 +120,7 @@ void CPluginBasis::setSampleRate(float newRate)
     // A rate of 0, below 0 or not a number cannot size an algorithm.
     if (!(newRate > 0.0f) || !std::isfinite(newRate))
         return;
+    std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
     m_fPrevSampleRate = sampleRate;
     if (newRate != m_fPrevSampleRate)
     {
@@ -130,7 +131,10 @@ void CPluginBasis::setSampleRate(float newRate)
 
 void CPluginBasis::setBlockSize(int32_t newSize)
 {
-    if (newSize < 1 || newSize == blockSize)
+    if (newSize < 1)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
+    if (newSize == blockSize)
         return;
     m_nPrevBlockSize = blockSize;
     blockSize = newSize;
@@ -164,7 +168,7 @@ int32_t CPluginBasis::getOutputChannelCount()
 
 bool CPluginBasis::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output)
 {
-    std::lock_guard<std::mutex> guard(m_rebuildLock);
+    std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
     m_bArrangementChanged = true;
     if (input)
         matchArrangement(&m_pInputArrangement, input);
@@ -214,6 +218,7 @@ void CPluginBasis::processReplacing(float** inputs, float** outputs, int32_t sam
     int32_t built = m_nBuiltBlockSize.load(std::memory_order_acquire);
     if (sampleFrames > m_nBlockLimit.load(std::memory_order_acquire) || (built > 0 && sampleFrames > built))
     {
+        std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
         if (sampleFrames > blockSize)
             setBlockSize(sampleFrames);
         rebuildAlgorithm();
@@ -231,6 +236,7 @@ void CPluginBasis::processAccumulating(float** inputs, float** outputs, int32_t 
     int32_t built = m_nBuiltBlockSize.load(std::memory_order_acquire);
     if (sampleFrames > m_nBlockLimit.load(std::memory_order_acquire) || (built > 0 && sampleFrames > built))
     {
+        std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
         if (sampleFrames > blockSize)
             setBlockSize(sampleFrames);
         rebuildAlgorithm();

@@ -123,7 +123,7 @@ protected:
     // Runs f while no block is inside the algorithm (a ready algorithm stays ready).
     template <typename F> void withProcessingStopped(F f)
     {
-        std::lock_guard<std::mutex> guard(m_rebuildLock);
+        std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
         bool wasReady = stopProcessing();
         f();
         if (wasReady)
@@ -155,9 +155,10 @@ protected:
     // current algorithm was built for (0 while there is none).
     std::atomic<int32_t> m_nBlockLimit{1024};
     std::atomic<int32_t> m_nBuiltBlockSize{0};
-    // Serialises rebuilds and speaker-layout changes among host threads and the
-    // audio thread's rebuild of a longer block. Never taken by a normal block.
-    std::mutex m_rebuildLock;
+    // Serialises the host settings, rebuilds and speaker-layout changes among host
+    // threads and the audio thread's rebuild for a longer block. Never taken by a
+    // normal block. Recursive: a resume or a rate change rebuilds while holding it.
+    std::recursive_mutex m_rebuildLock;
 
 private:
     unsigned char* programRecord(int32_t program) const;

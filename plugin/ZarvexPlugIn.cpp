@@ -73,7 +73,7 @@ void ZarvexPlugIn::createAlgorithm(int32_t channels, int32_t rate, int32_t outpu
 
 void ZarvexPlugIn::rebuildAlgorithm()
 {
-    std::lock_guard<std::mutex> guard(m_rebuildLock);
+    std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
     stopProcessing();
     delete m_pAlgo;
     m_pAlgo = nullptr;
@@ -112,6 +112,7 @@ void ZarvexPlugIn::suspend()
 
 void ZarvexPlugIn::resume()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
     if (needsRebuild())
         rebuildAlgorithm();
     withProcessingStopped([this] {
@@ -192,7 +193,7 @@ bool ZarvexPlugIn::setSpeakerArrangement(VstSpeakerArrangement*, VstSpeakerArran
 {
     if (!output)
         return false;
-    std::lock_guard<std::mutex> guard(m_rebuildLock);
+    std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
     m_bArrangementChanged = true;
     m_nSpeakerChannels = output->numChannels;
     int32_t classified = std::min(std::max(output->numChannels, 0), kMaxPositions);
