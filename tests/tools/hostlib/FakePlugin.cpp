@@ -100,7 +100,11 @@ AEffect* entry(audioMasterCallback host)
 
 } // namespace
 
+#if defined(_WIN32)
+#define FAKE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 #if FAKE_ENTRY == 0
 FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
