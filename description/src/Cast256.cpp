@@ -33,19 +33,22 @@ inline void writeWord(uint32_t v, uint8_t* p)
 inline uint32_t f1(uint32_t d, uint32_t kr, uint32_t km)
 {
     const uint32_t i = rotl(km + d, kr);
-    return ((kSBox[0][i >> 24] ^ kSBox[1][(i >> 16) & 0xff]) - kSBox[2][(i >> 8) & 0xff]) + kSBox[3][i & 0xff];
+    return ((kSBox[0][i >> 24] ^ kSBox[1][(i >> 16) & 0xff]) - kSBox[2][(i >> 8) & 0xff]) +
+           kSBox[3][i & 0xff];
 }
 
 inline uint32_t f2(uint32_t d, uint32_t kr, uint32_t km)
 {
     const uint32_t i = rotl(km ^ d, kr);
-    return ((kSBox[0][i >> 24] - kSBox[1][(i >> 16) & 0xff]) + kSBox[2][(i >> 8) & 0xff]) ^ kSBox[3][i & 0xff];
+    return ((kSBox[0][i >> 24] - kSBox[1][(i >> 16) & 0xff]) + kSBox[2][(i >> 8) & 0xff]) ^
+           kSBox[3][i & 0xff];
 }
 
 inline uint32_t f3(uint32_t d, uint32_t kr, uint32_t km)
 {
     const uint32_t i = rotl(km - d, kr);
-    return ((kSBox[0][i >> 24] + kSBox[1][(i >> 16) & 0xff]) ^ kSBox[2][(i >> 8) & 0xff]) - kSBox[3][i & 0xff];
+    return ((kSBox[0][i >> 24] + kSBox[1][(i >> 16) & 0xff]) ^ kSBox[2][(i >> 8) & 0xff]) -
+           kSBox[3][i & 0xff];
 }
 
 struct Block
@@ -117,8 +120,19 @@ void expandKey(const uint8_t* key, size_t keyBytes, Schedule& out)
         }
     }
 
-    enum { A, B, C, D, E, F, G, H };
-    auto octave = [&](int i) {
+    enum
+    {
+        A,
+        B,
+        C,
+        D,
+        E,
+        F,
+        G,
+        H
+    };
+    auto octave = [&](int i)
+    {
         k[G] ^= f1(k[H], tr[i][0], tm[i][0]);
         k[F] ^= f2(k[G], tr[i][1], tm[i][1]);
         k[E] ^= f3(k[F], tr[i][2], tm[i][2]);

@@ -83,7 +83,8 @@ bool parseKeyHex(const char* hex, uint8_t* out16)
 {
     if (!hex || std::strlen(hex) != 2 * DescriptionKey::kKeyBytes)
         return false;
-    auto digit = [](char c) -> int {
+    auto digit = [](char c) -> int
+    {
         if (c >= '0' && c <= '9')
             return c - '0';
         if (c >= 'a' && c <= 'f')

@@ -147,61 +147,29 @@ int32_t readStyle(const char* text)
     return kStyleOther;
 }
 
+struct EscapePair
+{
+    char first;
+    char second;
+    unsigned char byte; // Windows-1252
+};
+
+// Tool-tip escape pairs: line break and the accented letters of French and German.
+constexpr EscapePair kEscapes[] = {
+    {'\\', 'n', 0x0A}, {'\\', 'e', 0xE8}, {'\\', 'E', 0xC8}, {'\\', 'a', 0xE0}, {'\\', 'A', 0xC0},
+    {'\\', 'u', 0xF9}, {'\\', 'U', 0xD9}, {'/', 'e', 0xE9},  {'/', 'E', 0xC9},  {'/', 'a', 0xE1},
+    {'/', 'A', 0xC1},  {'/', 'u', 0xFB},  {'/', 'U', 0xDB},  {'/', 'o', 0xF4},  {'/', 'O', 0xD4},
+    {'/', 'c', 0xE7},  {'/', 'C', 0xC7},  {'!', 'e', 0xEA},  {'!', 'E', 0xCA},  {'%', 'e', 0xEB},
+    {'%', 'E', 0xCB},  {'%', 'i', 0xEF},  {'%', 'I', 0xCF},  {'%', 'a', 0xE4},  {'%', 'A', 0xC4},
+    {'%', 'o', 0xF6},  {'%', 'O', 0xD6},  {'%', 'u', 0xFC},  {'%', 'U', 0xDC},
+};
+
 // The byte of one escape pair, -1 when the two characters are no pair.
 int escapeByte(char first, char second)
 {
-    switch (first)
-    {
-    case '\\':
-        switch (second)
-        {
-        case 'n': return 0x0A;
-        case 'e': return 0xE8;
-        case 'E': return 0xC8;
-        case 'a': return 0xE0;
-        case 'A': return 0xC0;
-        case 'u': return 0xF9;
-        case 'U': return 0xD9;
-        }
-        break;
-    case '/':
-        switch (second)
-        {
-        case 'e': return 0xE9;
-        case 'E': return 0xC9;
-        case 'a': return 0xE1;
-        case 'A': return 0xC1;
-        case 'u': return 0xFB;
-        case 'U': return 0xDB;
-        case 'o': return 0xF4;
-        case 'O': return 0xD4;
-        case 'c': return 0xE7;
-        case 'C': return 0xC7;
-        }
-        break;
-    case '!':
-        switch (second)
-        {
-        case 'e': return 0xEA;
-        case 'E': return 0xCA;
-        }
-        break;
-    case '%':
-        switch (second)
-        {
-        case 'e': return 0xEB;
-        case 'E': return 0xCB;
-        case 'i': return 0xEF;
-        case 'I': return 0xCF;
-        case 'a': return 0xE4;
-        case 'A': return 0xC4;
-        case 'o': return 0xF6;
-        case 'O': return 0xD6;
-        case 'u': return 0xFC;
-        case 'U': return 0xDC;
-        }
-        break;
-    }
+    for (const EscapePair& e : kEscapes)
+        if (e.first == first && e.second == second)
+            return e.byte;
     return -1;
 }
 
@@ -285,7 +253,8 @@ void XmlParser::onElementStart(const char* name, const char** attributes)
 {
     m_elementStack.emplace_back(name);
     ++m_depth;
-    const std::string* parent = m_elementStack.size() >= 2 ? &m_elementStack[m_elementStack.size() - 2] : nullptr;
+    const std::string* parent =
+        m_elementStack.size() >= 2 ? &m_elementStack[m_elementStack.size() - 2] : nullptr;
     auto parentIs = [parent](const char* text) { return parent && *parent == text; };
 
     if (equals(name, "encoding"))
@@ -445,8 +414,9 @@ void XmlParser::addControl(const char* name, const char** attributes)
             if (*value)
             {
                 copyText(r.group, value);
-                r.switchValue = int32_t(std::count_if(m_controls.begin(), m_controls.end(),
-                                                      [&r](const ControlRecord& c) { return equals(c.group, r.group); }));
+                r.switchValue =
+                    int32_t(std::count_if(m_controls.begin(), m_controls.end(),
+                                          [&r](const ControlRecord& c) { return equals(c.group, r.group); }));
             }
         }
         else if (equals(key, "ButtonText"))
@@ -483,7 +453,8 @@ void XmlParser::addControl(const char* name, const char** attributes)
     if (parameterName)
     {
         auto found = std::find_if(m_parameters.begin(), m_parameters.end(),
-                                  [parameterName](const OpcodeRecord& p) { return fieldEquals(p.name, parameterName); });
+                                  [parameterName](const OpcodeRecord& p)
+                                  { return fieldEquals(p.name, parameterName); });
         if (found == m_parameters.end())
         {
             std::printf("\nWarning: Parameter \"%s\" not found!\n", parameterName);

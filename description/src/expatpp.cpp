@@ -72,7 +72,8 @@ void XMLCALL namespaceEndTrampoline(void* user, const XML_Char* prefix)
 
 } // namespace
 
-expatpp::expatpp() : m_pParser(XML_ParserCreate(nullptr))
+expatpp::expatpp()
+    : m_pParser(XML_ParserCreate(nullptr))
 {
     XML_SetUserData(m_pParser, this);
     XML_SetElementHandler(m_pParser, startTrampoline, endTrampoline);

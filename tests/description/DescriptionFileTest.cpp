@@ -37,7 +37,7 @@ const Descriptor kDescriptors[] = {
 
 class PluginDescription : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         std::ifstream in(ZARVEX_DESCRIPTION_XML_PATH, std::ios::binary);

@@ -70,7 +70,8 @@ TEST(DescriptionKey, ParseKeyHexAcceptsOnly32HexDigits)
     EXPECT_TRUE(description::parseKeyHex("000102030405060708090A0B0C0D0E0f", out));
     EXPECT_EQ(0, std::memcmp(out, kTestKey, 16));
     uint8_t untouched[16] = {7};
-    for (const char* bad : {"", "0001", "000102030405060708090a0b0c0d0e0f00", "000102030405060708090a0b0c0d0e0g"})
+    for (const char* bad :
+         {"", "0001", "000102030405060708090a0b0c0d0e0f00", "000102030405060708090a0b0c0d0e0g"})
     {
         EXPECT_FALSE(description::parseKeyHex(bad, untouched)) << bad;
         EXPECT_EQ(7, untouched[0]);

@@ -62,22 +62,22 @@ std::string expatText(XML_Error code, int line)
 }
 
 // A description using every kind of declaration.
-const char kFullText[] =
-    "<parameters>\n"
-    "  <p name=\"Ext\" style=\"external\"/>\n"
-    "  <p name=\"Gain\" friendlyName=\"Volume\" label=\"dB\" min=\"-60\" max=\"6\" step=\"0.5\" default=\"-3\" "
-    "nTracks=\"2\" style=\"automatable\"/>\n"
-    "  <p name=\"Mode\" style=\"controlable\"/>\n"
-    "</parameters>\n"
-    "<resources><png name=\"back\" id=\"1001\"/><bitmap name=\"knob\"/></resources>\n"
-    "<template background=\"back\">\n"
-    "  <knob name=\"k\" size=\"1,2,3,4\" parameter=\"Gain\" background=\"knob\"/>\n"
-    "  <container name=\"box\" size=\"0,0,50,50\">\n"
-    "    <template><WinRadioButton name=\"a\" group=\"g\" parameter=\"Mode\"/>"
-    "<WinRadioButton name=\"b\" group=\"g\" parameter=\"Mode\"/></template>\n"
-    "  </container>\n"
-    "  <display name=\"d\" ToolTip=\"Caf/e\"/>\n"
-    "</template>\n";
+const char kFullText[] = "<parameters>\n"
+                         "  <p name=\"Ext\" style=\"external\"/>\n"
+                         "  <p name=\"Gain\" friendlyName=\"Volume\" label=\"dB\" min=\"-60\" max=\"6\" "
+                         "step=\"0.5\" default=\"-3\" "
+                         "nTracks=\"2\" style=\"automatable\"/>\n"
+                         "  <p name=\"Mode\" style=\"controlable\"/>\n"
+                         "</parameters>\n"
+                         "<resources><png name=\"back\" id=\"1001\"/><bitmap name=\"knob\"/></resources>\n"
+                         "<template background=\"back\">\n"
+                         "  <knob name=\"k\" size=\"1,2,3,4\" parameter=\"Gain\" background=\"knob\"/>\n"
+                         "  <container name=\"box\" size=\"0,0,50,50\">\n"
+                         "    <template><WinRadioButton name=\"a\" group=\"g\" parameter=\"Mode\"/>"
+                         "<WinRadioButton name=\"b\" group=\"g\" parameter=\"Mode\"/></template>\n"
+                         "  </container>\n"
+                         "  <display name=\"d\" ToolTip=\"Caf/e\"/>\n"
+                         "</template>\n";
 
 TEST(XmlParser, StartsEmpty)
 {
@@ -93,9 +93,10 @@ TEST(XmlParser, StartsEmpty)
 TEST(XmlParser, ParametersAreSortedStablyByStyleAndNumbered)
 {
     XmlParser reader;
-    parseText(reader, "<parameters><p name=\"E\" style=\"external\"/><p name=\"A1\" style=\"automatable\"/>"
-                      "<p name=\"N\"/><p name=\"C\" style=\"controlable\"/><p name=\"O\" style=\"Automatable\"/>"
-                      "<p name=\"A2\" style=\"automatable\"/></parameters>");
+    parseText(reader,
+              "<parameters><p name=\"E\" style=\"external\"/><p name=\"A1\" style=\"automatable\"/>"
+              "<p name=\"N\"/><p name=\"C\" style=\"controlable\"/><p name=\"O\" style=\"Automatable\"/>"
+              "<p name=\"A2\" style=\"automatable\"/></parameters>");
     const auto p = parameters(reader);
     const char* order[] = {"N", "A1", "A2", "C", "E", "O"};
     const int32_t styles[] = {-1, 0, 0, 1, 2, 3};
@@ -145,9 +146,9 @@ TEST(XmlParser, NumbersAreReadFromTheStartOfTheText)
         const char* text;
         float value;
     };
-    const Case cases[] = {{"12.5", 12.5f}, {"  -2.5e1", -25.0f}, {"7 ms", 7.0f},   {"abc", 0.0f},
-                          {"", 0.0f},      {"1,5", 1.0f},        {"3e", 3.0f},     {".5", 0.5f},
-                          {"-", 0.0f},     {"1e999", 0.0f},      {"nan", 0.0f},    {"inf", 0.0f}};
+    const Case cases[] = {{"12.5", 12.5f}, {"  -2.5e1", -25.0f}, {"7 ms", 7.0f}, {"abc", 0.0f},
+                          {"", 0.0f},      {"1,5", 1.0f},        {"3e", 3.0f},   {".5", 0.5f},
+                          {"-", 0.0f},     {"1e999", 0.0f},      {"nan", 0.0f},  {"inf", 0.0f}};
     for (const Case& c : cases)
     {
         XmlParser reader;
@@ -214,9 +215,10 @@ TEST(XmlParser, ParameterDeclaredAgainIsOverwrittenInPlace)
 TEST(XmlParser, EncodingChangesOnlyLaterEntries)
 {
     XmlParser reader;
-    parseText(reader, "<parameters><p name=\"Before\"/></parameters><encoding format=\"UTF8\" locale=\"de-DE\"/>"
-                      "<parameters><p name=\"After\"/></parameters><encoding format=\"ANSI\"/>"
-                      "<parameters><p name=\"Later\"/></parameters>");
+    parseText(reader,
+              "<parameters><p name=\"Before\"/></parameters><encoding format=\"UTF8\" locale=\"de-DE\"/>"
+              "<parameters><p name=\"After\"/></parameters><encoding format=\"ANSI\"/>"
+              "<parameters><p name=\"Later\"/></parameters>");
     const auto p = parameters(reader);
     ASSERT_EQ(p.size(), 3u);
     EXPECT_FALSE(p[0].isUtf8);
@@ -255,13 +257,14 @@ TEST(XmlParser, BackgroundIsTheMostRecentTemplateThatNamesOne)
 TEST(XmlParser, ControlAttributesFillTheRecord)
 {
     XmlParser reader;
-    parseText(reader,
-              "<parameters><p name=\"P0\"/><p name=\"P1\"/></parameters>"
-              "<resources><png name=\"bg\" id=\"1001\"/><png name=\"h\" id=\"1002\"/></resources>"
-              "<template><knob_log name=\"Knob\" style=\"noMouse\" size=\"10,20,30,40\" parameter=\"P1\" "
-              "background=\"bg\" handle=\"h\" ButtonText=\"Go\" ToolTip=\"Tip\" base=\"10\" fgColor=\"1,2,3,4\" "
-              "bgColor=\"SystemColorBack\" fontsize=\"9\" alpha=\"3\"/>"
-              "<Plain/></template>");
+    parseText(
+        reader,
+        "<parameters><p name=\"P0\"/><p name=\"P1\"/></parameters>"
+        "<resources><png name=\"bg\" id=\"1001\"/><png name=\"h\" id=\"1002\"/></resources>"
+        "<template><knob_log name=\"Knob\" style=\"noMouse\" size=\"10,20,30,40\" parameter=\"P1\" "
+        "background=\"bg\" handle=\"h\" ButtonText=\"Go\" ToolTip=\"Tip\" base=\"10\" fgColor=\"1,2,3,4\" "
+        "bgColor=\"SystemColorBack\" fontsize=\"9\" alpha=\"3\"/>"
+        "<Plain/></template>");
     const auto c = controls(reader);
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(c[0].x, 10);
@@ -307,8 +310,8 @@ TEST(XmlParser, SizeSetsOnlyTheNumbersItHolds)
         const char* size;
         int32_t x, y, width, height;
     };
-    const Case cases[] = {{"1,2,3,4", 1, 2, 3, 4},     {"1,2", 1, 2, -1, -1},      {"", -1, -1, -1, -1},
-                          {"5, 6,7 ,8", 5, 6, 7, -1},  {"-1,x,3,4", -1, -1, -1, -1}, {"9;10", 9, -1, -1, -1},
+    const Case cases[] = {{"1,2,3,4", 1, 2, 3, 4},    {"1,2", 1, 2, -1, -1},        {"", -1, -1, -1, -1},
+                          {"5, 6,7 ,8", 5, 6, 7, -1}, {"-1,x,3,4", -1, -1, -1, -1}, {"9;10", 9, -1, -1, -1},
                           {"1,2,3,4,5", 1, 2, 3, 4}};
     for (const Case& c : cases)
     {
@@ -338,8 +341,9 @@ TEST(XmlParser, UnknownParameterWarnsOnStandardOutput)
 {
     XmlParser reader;
     testing::internal::CaptureStdout();
-    parseText(reader, "<parameters><p name=\"A\"/></parameters><template><knob name=\"k\" parameter=\"Nope\"/>"
-                      "<knob name=\"ok\" parameter=\"A\"/></template>");
+    parseText(reader,
+              "<parameters><p name=\"A\"/></parameters><template><knob name=\"k\" parameter=\"Nope\"/>"
+              "<knob name=\"ok\" parameter=\"A\"/></template>");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "\nWarning: Parameter \"Nope\" not found!\n");
     const auto c = controls(reader);
@@ -465,11 +469,15 @@ TEST(XmlParser, LongTextsAreCutToTheirFields)
     const std::string longName(100, 'n');
     const std::string longTip(1000, 't');
     XmlParser reader;
-    parseText(reader, "<parameters><p name=\"" + longName + "\" label=\"" + longName + "\"/></parameters>"
-                      "<resources><png name=\"" + longName + "\" id=\"7\"/></resources>"
-                      "<template><" + longName + " name=\"" + longName + "\" ToolTip=\"" + longTip +
-                      "\" fgColor=\"" + longName + "\" background=\"" + longName + "\" parameter=\"" +
-                      longName + "\"/></template>");
+    parseText(reader, "<parameters><p name=\"" + longName + "\" label=\"" + longName +
+                          "\"/></parameters>"
+                          "<resources><png name=\"" +
+                          longName +
+                          "\" id=\"7\"/></resources>"
+                          "<template><" +
+                          longName + " name=\"" + longName + "\" ToolTip=\"" + longTip + "\" fgColor=\"" +
+                          longName + "\" background=\"" + longName + "\" parameter=\"" + longName +
+                          "\"/></template>");
     const auto p = parameters(reader);
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(std::string(p[0].name), longName.substr(0, 63));
@@ -636,8 +644,9 @@ TEST(XmlParser, LineNumbersCountThroughEveryLoad)
 
 TEST(XmlParser, HostileInputsFailOrPassWithoutHarm)
 {
-    const std::string laughs = "<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>"
-                               "<lolz>&lol2;</lolz>";
+    const std::string laughs =
+        "<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>"
+        "<lolz>&lol2;</lolz>";
     const std::string external = "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>";
     for (const std::string& text : {laughs, external})
     {

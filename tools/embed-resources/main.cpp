@@ -49,7 +49,8 @@ int main(int argc, char** argv)
         const long id = std::strtol(argv[a], &end, 10);
         if (!end || *end || !validType(argv[a + 1]))
         {
-            std::fprintf(stderr, "zarvex-embed-resources: bad id or type \"%s\" \"%s\"\n", argv[a], argv[a + 1]);
+            std::fprintf(stderr, "zarvex-embed-resources: bad id or type \"%s\" \"%s\"\n", argv[a],
+                         argv[a + 1]);
             return 2;
         }
         std::ifstream in(argv[a + 2], std::ios::binary);
@@ -58,8 +59,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zarvex-embed-resources: cannot read %s\n", argv[a + 2]);
             return 1;
         }
-        entries.push_back({id, argv[a + 1],
-                           std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
+        entries.push_back(
+            {id, argv[a + 1],
+             std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
     }
 
     std::ostringstream out;

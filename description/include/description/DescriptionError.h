@@ -11,8 +11,11 @@ namespace description
 
 class DescriptionError : public std::runtime_error
 {
-public:
-    explicit DescriptionError(const std::string& text) : std::runtime_error(text) {}
+  public:
+    explicit DescriptionError(const std::string& text)
+        : std::runtime_error(text)
+    {
+    }
 };
 
 } // namespace description

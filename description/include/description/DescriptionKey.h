@@ -12,7 +12,7 @@
 // A 128-bit key held as four 32-bit words (first byte most significant).
 class DescriptionKey
 {
-public:
+  public:
     static constexpr size_t kKeyBytes = 16;
 
     // Starts with the built-in default key.
@@ -30,7 +30,7 @@ public:
     // The key as 16 bytes, first word first, most significant byte first.
     void getBytes(uint8_t* out16) const;
 
-private:
+  private:
     uint32_t m_iWords[4] = {};
 };
 

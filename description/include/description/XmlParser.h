@@ -22,12 +22,13 @@
 #include <vector>
 
 #include "description/ControlRecord.h"
+#include "description/DescriptionError.h"
 #include "description/expatpp.h"
 #include "params/OpcodeRecord.h"
 
 class XmlParser : public expatpp
 {
-public:
+  public:
     // Bytes read from the stream and fed to expat per pass.
     static constexpr int kPieceSize = 512;
 
@@ -70,7 +71,7 @@ public:
     void onElementStart(const char* name, const char** attributes) override;
     void onElementEnd(const char* name) override;
 
-private:
+  private:
     void addParameter(const char** attributes);
     void addResource(const char** attributes);
     void addControl(const char* name, const char** attributes);

@@ -7,7 +7,7 @@ struct XML_ParserStruct;
 
 class expatpp
 {
-public:
+  public:
     // Creates the parser with no encoding given (the text is taken as UTF-8) and
     // registers every trampoline.
     expatpp();
@@ -29,7 +29,7 @@ public:
     virtual void onNamespaceStart(const char* prefix, const char* uri);
     virtual void onNamespaceEnd(const char* prefix);
 
-protected:
+  protected:
     // Feeds one piece of the document; false when expat reports an error. A piece
     // marked last of a run has expat look at everything it holds now, so that no
     // complete element waits for later input.
@@ -42,6 +42,6 @@ protected:
     const char* errorMessage() const;
     unsigned long errorLine() const;
 
-private:
+  private:
     XML_ParserStruct* m_pParser;
 };
