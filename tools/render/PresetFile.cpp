@@ -59,7 +59,7 @@ std::vector<unsigned char> encodePreset(const PresetData& preset)
     putInt(out, preset.isBank ? 2 : 1);
     putInt(out, preset.pluginId);
     putInt(out, preset.pluginVersion);
-    putInt(out, preset.programCount);
+    putInt(out, preset.count);
     if (preset.isBank)
     {
         putInt(out, preset.currentProgram < 0 ? 0 : preset.currentProgram);
@@ -100,7 +100,7 @@ PresetData decodePreset(const std::vector<unsigned char>& bytes, int32_t expecte
     if (version < 1 || version > 2)
         throw RenderError(file + " has an unknown format version " + std::to_string(version));
     preset.pluginVersion = getInt(bytes, 20);
-    preset.programCount = getInt(bytes, 24);
+    preset.count = getInt(bytes, 24);
     if (preset.isBank)
     {
         if (version >= 2)

@@ -1,7 +1,7 @@
 // VST preset files in the chunk-based layout hosts exchange: .fxp holds one
 // program, .fxb a bank. Every number is a big-endian int32.
 //   'CcnK', byte size (of what follows it), 'FPCh' or 'FBCh', format version,
-//   plug-in id, plug-in version, program count,
+//   plug-in id, plug-in version, count (fxb: programs; fxp: parameters),
 //   fxp: program name (28 bytes);  fxb: current program (int32) + 124 reserved,
 //   chunk size, chunk.
 #pragma once
@@ -18,7 +18,7 @@ struct PresetData
     bool isBank = false;
     int32_t pluginId = 0;
     int32_t pluginVersion = 0;
-    int32_t programCount = 0;
+    int32_t count = 0;           // banks: programs; programs: parameters (informative)
     int32_t currentProgram = -1; // banks of format version 2; -1 when absent
     std::string name;            // programs only; at most 27 characters are stored
     std::vector<unsigned char> chunk;

@@ -154,7 +154,7 @@ public:
         preset.isBank = isBank;
         preset.pluginId = effect()->uniqueID;
         preset.pluginVersion = effect()->version;
-        preset.programCount = isBank ? effect()->numPrograms : 1;
+        preset.count = isBank ? effect()->numPrograms : effect()->numParams;
         preset.name = isBank ? std::string() : m_host.programName();
         preset.currentProgram = m_host.program();
         preset.chunk = m_host.getChunk(!isBank);
@@ -198,8 +198,8 @@ private:
         const std::string file = "'" + m_options.presetIn + "'";
         if (!(effect()->flags & effFlagsProgramChunks))
             throw RenderError("the plug-in does not take its state as chunks");
-        if (preset.isBank && preset.programCount != effect()->numPrograms)
-            throw RenderError(file + " holds " + std::to_string(preset.programCount) +
+        if (preset.isBank && preset.count != effect()->numPrograms)
+            throw RenderError(file + " holds " + std::to_string(preset.count) +
                               " programs; the plug-in has " + std::to_string(effect()->numPrograms));
         const size_t expected = m_host.getChunk(!preset.isBank).size();
         if (preset.chunk.size() != expected)

@@ -30,7 +30,7 @@ TEST(PresetFileTest, ProgramFileLayout)
     PresetData p;
     p.pluginId = kId;
     p.pluginVersion = 1;
-    p.programCount = 10;
+    p.count = 6; // parameters, in a program file
     p.name = "classic flanger";
     p.chunk = {1, 2, 3, 4, 5};
     std::vector<unsigned char> b = render::encodePreset(p);
@@ -41,7 +41,7 @@ TEST(PresetFileTest, ProgramFileLayout)
     EXPECT_EQ(slice(b, 12, 4), be(1));
     EXPECT_EQ(slice(b, 16, 4), (std::vector<unsigned char>{'Z', 'V', 'X', 'Q'}));
     EXPECT_EQ(slice(b, 20, 4), be(1));
-    EXPECT_EQ(slice(b, 24, 4), be(10));
+    EXPECT_EQ(slice(b, 24, 4), be(6));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[28])), "classic flanger");
     EXPECT_EQ(b[28 + 27], 0);
     EXPECT_EQ(slice(b, 56, 4), be(5));
@@ -50,7 +50,7 @@ TEST(PresetFileTest, ProgramFileLayout)
     PresetData back = render::decodePreset(b, kId, "x.fxp");
     EXPECT_FALSE(back.isBank);
     EXPECT_EQ(back.name, p.name);
-    EXPECT_EQ(back.programCount, 10);
+    EXPECT_EQ(back.count, 6);
     EXPECT_EQ(back.chunk, p.chunk);
 }
 
@@ -60,7 +60,7 @@ TEST(PresetFileTest, BankFileLayoutWithCurrentProgram)
     p.isBank = true;
     p.pluginId = kId;
     p.pluginVersion = 7;
-    p.programCount = 10;
+    p.count = 10;
     p.currentProgram = 4;
     p.chunk.assign(880, 0xAB);
     std::vector<unsigned char> b = render::encodePreset(p);

@@ -151,6 +151,7 @@ TEST_F(RealModuleTest, ProgramPresetRendersLikeTheProgram)
                                                      kZarvexId, fxp);
     EXPECT_EQ(preset.chunk.size(), 88u);
     EXPECT_EQ(preset.name, "weeper");
+    EXPECT_EQ(preset.count, 6); // a program file carries the parameter count
     // The record's name field starts at byte 24.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&preset.chunk[24])), "weeper");
 
@@ -170,7 +171,7 @@ TEST_F(RealModuleTest, BankWrittenByUsLoadsBackToTheSame880Bytes)
     EXPECT_EQ(a, readBytes(second));
     render::PresetData bank =
         render::decodePreset(std::vector<unsigned char>(a.begin(), a.end()), kZarvexId, first);
-    EXPECT_EQ(bank.programCount, 10);
+    EXPECT_EQ(bank.count, 10);
     EXPECT_EQ(bank.currentProgram, 3);
 }
 
@@ -180,7 +181,7 @@ TEST_F(RealModuleTest, ABankOfTheWrongSizeIsRefused)
     render::PresetData bank;
     bank.isBank = true;
     bank.pluginId = kZarvexId;
-    bank.programCount = 10;
+    bank.count = 10;
     bank.chunk.assign(876, 0);
     std::vector<unsigned char> bytes = render::encodePreset(bank);
     const std::string fxb = dir + "/short.fxb";

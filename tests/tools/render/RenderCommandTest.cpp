@@ -327,7 +327,7 @@ TEST_P(RenderBrokenPresetTest, IsRejectedAndChangesNothing)
     writeWav(input, testSignal(1, 44100, 100));
     render::PresetData preset;
     preset.pluginId = fourCharCode('F', 'k', 'D', 'l');
-    preset.programCount = 3;
+    preset.count = 3;
     preset.chunk.assign(24, 0);
     std::vector<unsigned char> bytes = render::encodePreset(preset);
     GetParam().breakIt(bytes);
