@@ -13,3 +13,7 @@ add_library(zarvex_resources OBJECT ${zarvex_rc})
 add_dependencies(zarvex_resources zarvex_description_bin)
 # The project's compiler warnings and code options mean nothing to windres.
 set_property(TARGET zarvex_resources PROPERTY COMPILE_OPTIONS "")
+
+# The files the resources come from, for the Windows tests that compare them.
+set_property(GLOBAL PROPERTY ZARVEX_WINDOWS_RESOURCE_FILES
+  ${ZARVEX_DESCRIPTION_BIN} ${ZARVEX_BITMAP_1001} ${ZARVEX_BITMAP_1002} ${ZARVEX_BITMAP_1003})

@@ -1,0 +1,35 @@
+# Tests of the Win32 back ends and the module's Windows resources; they run under
+# Wine (scripts/windows.sh test) and on Windows. Included at the end of the top-level
+# folder by platform/win32 (or from this folder's CMakeLists.txt).
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB windows_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*Test.cpp)
+add_executable(windows_tests ${windows_test_sources})
+set_target_properties(windows_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/windows)
+target_link_libraries(windows_tests PRIVATE zarvex_platform_window GTest::gtest_main)
+
+# The resource files as the test program sees them: under Wine the build machine's
+# file system is drive Z:.
+set(drive "")
+if(CMAKE_CROSSCOMPILING)
+  set(drive "Z:")
+endif()
+if(TARGET zarvex_resources)
+  get_property(resource_files GLOBAL PROPERTY ZARVEX_WINDOWS_RESOURCE_FILES)
+  list(LENGTH resource_files resource_count)
+  if(resource_count EQUAL 4)
+    list(GET resource_files 0 description_bin)
+    list(GET resource_files 1 bitmap_1001)
+    list(GET resource_files 2 bitmap_1002)
+    list(GET resource_files 3 bitmap_1003)
+    target_link_libraries(windows_tests PRIVATE zarvex_resources)
+    target_compile_definitions(windows_tests PRIVATE ZARVEX_HAS_RESOURCES=1
+      ZARVEX_DESCRIPTION_BIN_FILE="${drive}${description_bin}"
+      ZARVEX_BITMAP_1001_FILE="${drive}${bitmap_1001}"
+      ZARVEX_BITMAP_1002_FILE="${drive}${bitmap_1002}"
+      ZARVEX_BITMAP_1003_FILE="${drive}${bitmap_1003}")
+  endif()
+endif()
+
+gtest_discover_tests(windows_tests)
