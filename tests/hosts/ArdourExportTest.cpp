@@ -142,6 +142,14 @@ TEST_F(ArdourRun, HostSawTenProgramsAndSixParameters)
         names.insert(name);
     }
     EXPECT_EQ(names.size(), 6u) << "parameter names repeat";
+
+    // The same names as our own host reads from the module.
+    std::istringstream list(readText(m_dir + "/zarvex-list.txt"));
+    std::set<std::string> words;
+    for (std::string word; list >> word;)
+        words.insert(word);
+    for (const std::string& name : names)
+        EXPECT_EQ(words.count(name), 1u) << name << " is not in zarvex-render --list";
 }
 
 TEST_F(ArdourRun, TrackStayedStereoAndHostReadTheLatency)
@@ -193,11 +201,16 @@ TEST_F(ArdourExport, IsStereoFloatAtTheSessionRateOverTheRange)
 TEST_F(ArdourExport, MatchesOurOwnRenderOfTheSameProgramAfterTheLatency)
 {
     ASSERT_EQ(m_render.channels.size(), 2u);
-    // Our render is the raw stream, late by the latency the plug-in reports;
-    // Ardour compensates that latency, so export frame n is render frame n + latency.
+    // Our render is the raw stream of a fresh plug-in that first heard the
+    // silence Ardour fed it before the session's start (the stream offset the
+    // probe found), late by the latency the plug-in reports. Ardour compensates
+    // that latency, so export frame n is render frame n + offset + latency.
     const int64_t latency = std::atol(value(m_report, "latency").c_str());
     ASSERT_GT(latency, 0);
-    const int64_t frames = std::min(m_export.frames(), m_render.frames() - latency);
+    const int64_t offset = std::atol(readText(m_dir + "/stream-offset").c_str());
+    ASSERT_GE(offset, 0);
+    const int64_t shift = offset + latency;
+    const int64_t frames = std::min(m_export.frames(), m_render.frames() - shift);
     ASSERT_GE(frames, m_dry.frames()) << "the render is too short to cover the input";
     for (size_t c = 0; c < 2; ++c)
     {
@@ -206,7 +219,7 @@ TEST_F(ArdourExport, MatchesOurOwnRenderOfTheSameProgramAfterTheLatency)
         for (int64_t i = 0; i < frames; ++i)
         {
             const double d = std::fabs(static_cast<double>(m_export.channels[c][static_cast<size_t>(i)]) -
-                                       m_render.channels[c][static_cast<size_t>(i + latency)]);
+                                       m_render.channels[c][static_cast<size_t>(i + shift)]);
             if (d > worst)
             {
                 worst = d;

@@ -46,6 +46,22 @@ assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "cannot insert the
 local insert = proc:to_insert()
 local plugin = insert:plugin(0)
 
+-- The pass-through probe right after Zarvex runs in the same cycles and notes
+-- where the sound first reaches it.
+local probe = ARDOUR.LuaAPI.new_plugin(Session, "ZarvexProbe", ARDOUR.PluginType.LXVST, "")
+assert(not probe:isnil(), "Ardour does not know the probe module")
+assert(track:add_processor_by_index(probe, 1, nil, true) == 0, "cannot insert the probe")
+local order = {}
+local i = 0
+while true do
+  local p = track:nth_plugin(i)
+  if p:isnil() then break end
+  order[#order + 1] = p:name()
+  i = i + 1
+end
+say("chain", table.concat(order, ","))
+assert(table.concat(order, ",") == "Zarvex,ZarvexProbe", "the probe is not right after Zarvex")
+
 say("plugin", plugin:name())
 say("maker", plugin:maker())
 say("unique_id", plugin:unique_id())

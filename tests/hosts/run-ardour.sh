@@ -4,16 +4,17 @@
 # what the host reported about the plug-in, Ardour's export and our own render
 # of the same input with the same program.
 #
-# Usage: run-ardour.sh --module Zarvex.so --render zarvex-render --signal zarvex-host-signal
-#                      --work DIR [--program N] [--install SCRIPT]
+# Usage: run-ardour.sh --module Zarvex.so --probe ZarvexProbe.so --render zarvex-render
+#                      --signal zarvex-host-signal --work DIR [--program N] [--install SCRIPT]
 # Exit: 0 done, 77 skipped (Ardour cannot be installed and CI is not set), 1 failed.
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-module="" render="" signal="" work="" program=3 installer=""
+module="" probe="" render="" signal="" work="" program=3 installer=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --module) module="$2"; shift 2 ;;
+    --probe) probe="$2"; shift 2 ;;
     --render) render="$2"; shift 2 ;;
     --signal) signal="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
@@ -22,8 +23,8 @@ while [ $# -gt 0 ]; do
     *) echo "unknown argument: $1" >&2; exit 1 ;;
   esac
 done
-if [ -z "$module" ] || [ -z "$render" ] || [ -z "$signal" ] || [ -z "$work" ]; then
-  echo "usage: run-ardour.sh --module SO --render EXE --signal EXE --work DIR [--program N] [--install SCRIPT]" >&2
+if [ -z "$module" ] || [ -z "$probe" ] || [ -z "$render" ] || [ -z "$signal" ] || [ -z "$work" ]; then
+  echo "usage: run-ardour.sh --module SO --probe SO --render EXE --signal EXE --work DIR [--program N] [--install SCRIPT]" >&2
   exit 1
 fi
 
@@ -67,6 +68,7 @@ if [ -z "${ZARVEX_ARDOUR_INNER:-}" ]; then
     have_ardour || skip_or_fail "Ardour (Debian package ardour) is not installed and cannot be installed here"
   fi
   [ -f "$module" ] || fail "the module $module has not been built"
+  [ -f "$probe" ] || fail "the probe module $probe has not been built"
   [ -x "$render" ] || fail "zarvex-render ($render) has not been built"
   [ -x "$signal" ] || fail "zarvex-host-signal ($signal) has not been built"
 
@@ -74,7 +76,7 @@ if [ -z "${ZARVEX_ARDOUR_INNER:-}" ]; then
   # private mount namespace empty folders hide them, so the test sees only us.
   if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null 2>&1 && unshare -m true 2>/dev/null; then
     export ZARVEX_ARDOUR_INNER=namespace
-    exec unshare -m --propagation private "$BASH" "${BASH_SOURCE[0]}" --module "$module" --render "$render" \
+    exec unshare -m --propagation private "$BASH" "${BASH_SOURCE[0]}" --module "$module" --probe "$probe" --render "$render" \
       --signal "$signal" --work "$work" --program "$program"
   fi
   echo "note: no private mount namespace (needs root); LADSPA and LV2 plug-ins of this machine stay visible"
@@ -101,17 +103,23 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME/ardour7/export" "$XDG_CACHE_HOME" "$work/none
 # The scanner's cache entry counts as stale unless the module is older than it
 # (whole seconds), so the copy is dated back.
 cp "$module" "$work/vst/Zarvex.so" || fail "cannot copy the module"
-touch -d '-2 minutes' "$work/vst/Zarvex.so"
+cp "$probe" "$work/vst/ZarvexProbe.so" || fail "cannot copy the probe module"
+touch -d '-2 minutes' "$work/vst/Zarvex.so" "$work/vst/ZarvexProbe.so"
 export LXVST_PATH="$work/vst"
 
 # ardour7-lua never scans: Ardour's own scanner indexes the module first. It
 # exits 0 even when it rejects a module, so its output is what counts.
-LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" host timeout 60 \
-  "$ardour_lib/ardour-vst-scanner" -f -v "$work/vst/Zarvex.so" >"$work/scan.log" 2>&1
-cat "$work/scan.log"
-grep -q "Found Plugin" "$work/scan.log" || fail "ardour-vst-scanner did not accept the module (see scan.log)"
-ls "$XDG_CACHE_HOME"/ardour7/vst/*.v2i >/dev/null 2>&1 || fail "the scanner wrote no cache entry"
-cp "$XDG_CACHE_HOME"/ardour7/vst/*.v2i "$work/scan-cache.xml"
+scan() {
+  LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" host timeout 60 \
+    "$ardour_lib/ardour-vst-scanner" -f -v "$1" >"$2" 2>&1
+  cat "$2"
+  grep -q "Found Plugin" "$2" || fail "ardour-vst-scanner did not accept $1 (see $2)"
+}
+scan "$work/vst/ZarvexProbe.so" "$work/scan-probe.log"
+scan "$work/vst/Zarvex.so" "$work/scan.log"
+entry=$(grep -l 'name="Zarvex"' "$XDG_CACHE_HOME"/ardour7/vst/*.v2i 2>/dev/null | head -n 1)
+[ -n "$entry" ] || fail "the scanner wrote no cache entry for Zarvex"
+cp "$entry" "$work/scan-cache.xml"
 
 # 1. A session with a stereo take recorded from the dummy back end.
 session="$work/zarvex"
@@ -124,7 +132,7 @@ takes=$(ls -d "$session"/interchange/*/audiofiles 2>/dev/null | head -n 1)
 left=$(ls "$takes"/*%L.wav 2>/dev/null | head -n 1)
 right=$(ls "$takes"/*%R.wav 2>/dev/null | head -n 1)
 [ -n "$left" ] && [ -n "$right" ] || fail "no stereo take in $takes"
-"$signal" "$left" "$right" "$work/dry.wav" "$region_start" || fail "cannot write the test signal"
+"$signal" takes "$left" "$right" "$work/dry.wav" "$region_start" || fail "cannot write the test signal"
 
 # 3. A float export preset: the stock WAV preset is 16-bit with dither.
 format_id="5e0c7a41-93b2-4d6f-8a17-2c4b9e6d1f30"
@@ -135,16 +143,30 @@ sed -e "s|@FORMAT_ID@|$format_id|" -e "s|@PRESET_ID@|$preset_id|" -e "s|@FOLDER@
   "$here/zarvex-float.preset.in" >"$XDG_CONFIG_HOME/ardour7/export/zarvex-float.preset"
 
 # 4. The plug-in on the track, the program chosen through the host, the export.
-host timeout 180 ardour7-lua "$here/ardour-render.lua" "$session" zarvex "$region_start" "$program" \
+ZARVEX_PROBE_LOG="$work/probe.txt" host timeout 180 ardour7-lua "$here/ardour-render.lua" "$session" zarvex "$region_start" "$program" \
   "$tail_frames" "$work/export" "$preset_id" "$work/report.txt" >"$work/render.log" 2>&1
 grep -q "^done" "$work/report.txt" 2>/dev/null || { cat "$work/render.log"; fail "rendering in Ardour failed"; }
 cat "$work/report.txt"
 [ -f "$work/export/zarvex-ardour.wav" ] || fail "Ardour wrote no export"
 
-# 5. Our own render of the same input: same program, no speaker layout (Ardour
-#    sends none), the raw stream with its latency, one second of tail.
-"$render" --plugin "$work/vst/Zarvex.so" --program "$program" --layout none --keep-latency --tail 1 "$work/dry.wav" "$work/expected.wav" \
-  >"$work/zarvex-render.log" 2>&1 || { cat "$work/zarvex-render.log"; fail "zarvex-render failed"; }
+# 5. Where the session's start reached Zarvex in the host's stream: the probe
+#    after it saw the first sound at that point plus region start and latency.
+#    Zarvex's sweep runs on from its first processed frame, so our render gets
+#    the same amount of silence first.
+first_signal=$(sed -n 's/^first_signal //p' "$work/probe.txt" 2>/dev/null)
+latency=$(sed -n 's/^latency //p' "$work/report.txt")
+[ -n "$first_signal" ] && [ "$first_signal" -ge 0 ] || fail "the probe saw no signal (probe.txt)"
+[ -n "$latency" ] || fail "the report has no latency"
+offset=$((first_signal - region_start - latency))
+[ "$offset" -ge 0 ] || fail "the probe saw sound before the region started (offset $offset)"
+echo "$offset" >"$work/stream-offset"
+"$signal" pad "$work/dry.wav" "$work/dry-stream.wav" "$offset" || fail "cannot pad the input"
+
+# 6. Our own render of the same stream: same program, no speaker layout (Ardour
+#    sends none), the raw output with its latency, one second of tail.
+"$render" --plugin "$work/vst/Zarvex.so" --program "$program" --layout none --keep-latency --tail 1 \
+  "$work/dry-stream.wav" "$work/expected.wav" >"$work/zarvex-render.log" 2>&1 \
+  || { cat "$work/zarvex-render.log"; fail "zarvex-render failed"; }
 "$render" --plugin "$work/vst/Zarvex.so" --list >"$work/zarvex-list.txt" 2>&1 || true
 
 echo "$program" >"$work/program"
