@@ -212,6 +212,16 @@ void CPluginBasis::startProcessing()
 
 void CPluginBasis::processReplacing(float** inputs, float** outputs, int32_t sampleFrames)
 {
+    processGated(inputs, outputs, sampleFrames, 0);
+}
+
+void CPluginBasis::processAccumulating(float** inputs, float** outputs, int32_t sampleFrames)
+{
+    processGated(inputs, outputs, sampleFrames, 1);
+}
+
+void CPluginBasis::processGated(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate)
+{
     if (sampleFrames <= 0 || !inputs || !outputs)
         return;
     // A block longer than the algorithm was built for would overrun its buffers.
@@ -225,25 +235,7 @@ void CPluginBasis::processReplacing(float** inputs, float** outputs, int32_t sam
     }
     if (!enterProcessing())
         return;
-    processHostBlock(inputs, outputs, sampleFrames, 0);
-    leaveProcessing();
-}
-
-void CPluginBasis::processAccumulating(float** inputs, float** outputs, int32_t sampleFrames)
-{
-    if (sampleFrames <= 0 || !inputs || !outputs)
-        return;
-    int32_t built = m_nBuiltBlockSize.load(std::memory_order_acquire);
-    if (sampleFrames > m_nBlockLimit.load(std::memory_order_acquire) || (built > 0 && sampleFrames > built))
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
-        if (sampleFrames > blockSize)
-            setBlockSize(sampleFrames);
-        rebuildAlgorithm();
-    }
-    if (!enterProcessing())
-        return;
-    processHostBlock(inputs, outputs, sampleFrames, 1);
+    processHostBlock(inputs, outputs, sampleFrames, accumulate);
     leaveProcessing();
 }
 

@@ -161,6 +161,8 @@ protected:
     std::recursive_mutex m_rebuildLock;
 
 private:
+    // Both process entries: rebuild for a longer block, then one block through the gate.
+    void processGated(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate);
     unsigned char* programRecord(int32_t program) const;
     bool validProgram(int32_t program) const { return program >= 0 && program < m_nPrograms && m_pBank; }
 

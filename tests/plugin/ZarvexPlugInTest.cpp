@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "PluginTestSupport.h"
 
@@ -705,6 +707,67 @@ TEST(ZarvexPlugInPrograms, SwapBytes)
     p->swapBytes32Array(odd, 6); // not whole words: unchanged
     const unsigned char same[6] = {1, 2, 3, 4, 5, 6};
     EXPECT_EQ(0, std::memcmp(odd, same, 6));
+}
+
+} // namespace
+
+namespace
+{
+
+// A plug-in whose first block starts a rebuild on another thread and stays inside
+// for a while; the rebuild must not destroy the algorithm before the block leaves.
+class BlockingPlugIn : public ObservedPlugIn
+{
+public:
+    void processHostBlock(float** in, float** out, int32_t frames, int32_t accumulate) override
+    {
+        if (!started)
+        {
+            started = true;
+            rebuilder = std::thread([this] { rebuildAlgorithm(); });
+            for (int i = 0; i < 20000; ++i)
+                std::this_thread::yield();
+        }
+        ObservedPlugIn::processHostBlock(in, out, frames, accumulate);
+        blockLeft = true;
+    }
+    void createAlgorithm(int32_t channels, int32_t rate, int32_t outputs) override
+    {
+        builtAfterBlockLeft.push_back(blockLeft.load());
+        ObservedPlugIn::createAlgorithm(channels, rate, outputs);
+    }
+    bool started = false;
+    std::thread rebuilder;
+    std::atomic<bool> blockLeft{false};
+    std::vector<bool> builtAfterBlockLeft;
+};
+
+TEST(ZarvexPlugInGate, RebuildWaitsForTheBlockInside)
+{
+    FakeHost::calls().clear();
+    BlockingPlugIn p;
+    p.completeCreation();
+    p.resume();
+    Buffers b(256);
+    p.processReplacing(b.inPtr, b.outPtr, 256);
+    p.rebuilder.join();
+    ASSERT_EQ(p.builtAfterBlockLeft.size(), 2u);
+    EXPECT_FALSE(p.builtAfterBlockLeft[0]); // the resume
+    EXPECT_TRUE(p.builtAfterBlockLeft[1]);  // the rebuild started during the block
+    EXPECT_TRUE(p.isAlgorithmReady());
+    p.processReplacing(b.inPtr, b.outPtr, 256); // the new algorithm processes
+    EXPECT_EQ(p.builds, 2);
+}
+
+TEST(ZarvexPlugInGate, BlocksAfterSuspendAreStillProcessed)
+{
+    auto p = makePlugIn();
+    p->resume();
+    Buffers b(64, 0.5f);
+    p->suspend(); // suspending keeps the algorithm: blocks still run
+    EXPECT_TRUE(p->isAlgorithmReady());
+    p->processReplacing(b.inPtr, b.outPtr, 64);
+    EXPECT_EQ(b.out[0][0], 0.0f);
 }
 
 } // namespace
