@@ -336,8 +336,8 @@ void COpcodesBasis::beginLoad()
 void COpcodesBasis::endLoad()
 {
     int16_t depth = m_nLoadDepth.load(std::memory_order_acquire);
-    while (depth > 0 &&
-           !m_nLoadDepth.compare_exchange_weak(depth, static_cast<int16_t>(depth - 1), std::memory_order_acq_rel))
+    while (depth > 0 && !m_nLoadDepth.compare_exchange_weak(depth, static_cast<int16_t>(depth - 1),
+                                                            std::memory_order_acq_rel))
     {
     }
 }

@@ -12,7 +12,7 @@
 
 class COpcodesBasis
 {
-public:
+  public:
     // count entries, each a copy of the template record.
     explicit COpcodesBasis(int32_t count);
     virtual ~COpcodesBasis();
@@ -89,7 +89,7 @@ public:
     void endLoad();
     int32_t getLoadDepth() const { return m_nLoadDepth.load(std::memory_order_acquire); }
 
-protected:
+  protected:
     bool inRange(int32_t index) const { return index >= 0 && index < m_nCount; }
 
     // Live state of one entry; the record's value and changed fields are only

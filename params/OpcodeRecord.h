@@ -16,12 +16,12 @@ enum OpcodeStyle : int32_t
 
 struct OpcodeRecord
 {
-    int32_t index = -1;  // entry number; decides where the record is installed
-    float value = 0.0f;  // live value, physical units
-    float min = 0.0f;    // lower end of the range
-    float max = 1.0f;    // upper end of the range
-    float step = 0.1f;   // quantisation step in physical units; 0 or less: continuous
-    char name[64] = {};  // binds editor controls to the entry
+    int32_t index = -1;         // entry number; decides where the record is installed
+    float value = 0.0f;         // live value, physical units
+    float min = 0.0f;           // lower end of the range
+    float max = 1.0f;           // upper end of the range
+    float step = 0.1f;          // quantisation step in physical units; 0 or less: continuous
+    char name[64] = {};         // binds editor controls to the entry
     char friendlyName[64] = {}; // reported to the host
     char label[64] = {};        // unit label, UTF-8
     int32_t style = kStyleNone;

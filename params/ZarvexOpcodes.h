@@ -18,7 +18,7 @@ enum ZarvexParameter : int32_t
 
 class ZarvexOpcodes : public COpcodesBasis
 {
-public:
+  public:
     explicit ZarvexOpcodes(int32_t count = kNumZarvexEntries)
         : COpcodesBasis(count)
     {

@@ -397,8 +397,8 @@ void CPluginBasis::initPrograms()
         storeProgram(p);
         char name[32];
         std::snprintf(name, sizeof(name), "Init %d", static_cast<int>(p + 1));
-        char* nameField = reinterpret_cast<char*>(m_pProgramSlots[static_cast<size_t>(p) * slotsPerProgram +
-                                                                  static_cast<size_t>(m_nNameSlot)]);
+        char* nameField = reinterpret_cast<char*>(
+            m_pProgramSlots[static_cast<size_t>(p) * slotsPerProgram + static_cast<size_t>(m_nNameSlot)]);
         std::strncpy(nameField, name, static_cast<size_t>(m_nProgramNameSize));
     }
     loadFactoryBank();
@@ -477,8 +477,9 @@ void CPluginBasis::setProgramName(char* name)
 {
     if (!name || !validProgram(curProgram))
         return;
-    char* field = reinterpret_cast<char*>(m_pProgramSlots[static_cast<size_t>(curProgram) * (m_nProgramParams + 1) +
-                                                          static_cast<size_t>(m_nNameSlot)]);
+    char* field =
+        reinterpret_cast<char*>(m_pProgramSlots[static_cast<size_t>(curProgram) * (m_nProgramParams + 1) +
+                                                static_cast<size_t>(m_nNameSlot)]);
     size_t n = strnlen(name, static_cast<size_t>(m_nProgramNameSize - 1));
     std::memset(field, 0, static_cast<size_t>(m_nProgramNameSize));
     std::memcpy(field, name, n);
@@ -496,8 +497,9 @@ void CPluginBasis::getProgramNameOf(char* text, int32_t program)
     *text = 0;
     if (!validProgram(program))
         return;
-    const char* field = reinterpret_cast<const char*>(
-        m_pProgramSlots[static_cast<size_t>(program) * (m_nProgramParams + 1) + static_cast<size_t>(m_nNameSlot)]);
+    const char* field =
+        reinterpret_cast<const char*>(m_pProgramSlots[static_cast<size_t>(program) * (m_nProgramParams + 1) +
+                                                      static_cast<size_t>(m_nNameSlot)]);
     // A name from a chunk may lack its terminator: stop at the field's last byte.
     size_t n = strnlen(field, static_cast<size_t>(std::min<int32_t>(m_nProgramNameSize - 1, kTextSize - 1)));
     std::memcpy(text, field, n);

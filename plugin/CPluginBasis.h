@@ -15,7 +15,7 @@
 
 class CPluginBasis : public AudioEffectX
 {
-public:
+  public:
     // Host callback, channel counts, unique id, host-visible parameters, parameters
     // stored per program, program count.
     CPluginBasis(audioMasterCallback audioMaster, int32_t numInputs, int32_t numOutputs, int32_t uniqueId,
@@ -105,7 +105,7 @@ public:
     bool isAlgorithmReady() const { return m_bAlgoReady.load(std::memory_order_acquire); }
     int32_t getProgramSize() const { return m_nProgramSize; }
 
-protected:
+  protected:
     // The code page labels are converted to (the system's ANSI code page).
     virtual int labelCodePage() const;
 
@@ -160,7 +160,7 @@ protected:
     // normal block. Recursive: a resume or a rate change rebuilds while holding it.
     std::recursive_mutex m_rebuildLock;
 
-private:
+  private:
     // Both process entries: rebuild for a longer block, then one block through the gate.
     void processGated(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate);
     unsigned char* programRecord(int32_t program) const;

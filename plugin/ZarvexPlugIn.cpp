@@ -55,9 +55,11 @@ void ZarvexPlugIn::createEditor()
     ZarvexOpcodes& p = *static_cast<ZarvexOpcodes*>(m_pParams);
     p.addParameter(kLfoShape, 0.0f, 0.0f, 1.0f, 1.0f, "", "LfoShape", "Shape", kStyleAutomatable, true, 4);
     p.addParameter(kLfoRate, 0.15f, 0.0f, 10.0f, 0.01f, "Hz", "LfoRate", "Rate", kStyleAutomatable, true, 4);
-    p.addParameter(kLfoDepth, 70.0f, 0.0f, 100.0f, 2.0f, "%", "LfoDepth", "Depth", kStyleAutomatable, true, 4);
+    p.addParameter(kLfoDepth, 70.0f, 0.0f, 100.0f, 2.0f, "%", "LfoDepth", "Depth", kStyleAutomatable, true,
+                   4);
     p.addParameter(kWet, 68.0f, 0.0f, 100.0f, 1.0f, "%", "Wet", "Wet", kStyleAutomatable, true, 4);
-    p.addParameter(kFeedBack, 79.5f, 0.0f, 100.0f, 0.5f, "%", "FeedBack", "Feedback", kStyleAutomatable, true, 4);
+    p.addParameter(kFeedBack, 79.5f, 0.0f, 100.0f, 0.5f, "%", "FeedBack", "Feedback", kStyleAutomatable, true,
+                   4);
     p.addParameter(kDelay, 3.1f, 0.1f, 20.0f, 0.1f, "ms", "Delay", "Delay", kStyleAutomatable, true, 4);
     p.addParameter(kReset, 0.0f, 0.0f, 1.0f, 1.0f, "", "Reset", "Reset", kStyleControlable, true, 4);
     new AEffEditor(this); // registers itself as this effect's editor
@@ -104,10 +106,12 @@ void ZarvexPlugIn::rebuildAlgorithm()
 
 void ZarvexPlugIn::suspend()
 {
-    withProcessingStopped([this] {
-        if (m_pAlgo)
-            static_cast<CAlgoBasis&>(*m_pAlgo).reset();
-    });
+    withProcessingStopped(
+        [this]
+        {
+            if (m_pAlgo)
+                static_cast<CAlgoBasis&>(*m_pAlgo).reset();
+        });
 }
 
 void ZarvexPlugIn::resume()
@@ -115,10 +119,12 @@ void ZarvexPlugIn::resume()
     std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
     if (needsRebuild())
         rebuildAlgorithm();
-    withProcessingStopped([this] {
-        if (m_pAlgo)
-            static_cast<CAlgoBasis&>(*m_pAlgo).prepare();
-    });
+    withProcessingStopped(
+        [this]
+        {
+            if (m_pAlgo)
+                static_cast<CAlgoBasis&>(*m_pAlgo).prepare();
+        });
 }
 
 void ZarvexPlugIn::processHostBlock(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate)
@@ -179,9 +185,8 @@ int32_t ZarvexPlugIn::classifySpeaker(const VstSpeakerProperties& s)
         int32_t code;
     };
     static const Position kPositions[] = {
-        {3.0f * kPi / 4.0f, 0.0f, 1.0f, 1},   {kPi / 4.0f, 0.0f, 1.0f, 2},
-        {-3.0f * kPi / 4.0f, 0.0f, 1.0f, 16}, {-kPi / 4.0f, 0.0f, 1.0f, 32},
-        {kPi / 2.0f, 0.0f, 1.0f, 4},          {10.0f + kPi / 2.0f, 10.0f, 0.1f, 8},
+        {3.0f * kPi / 4.0f, 0.0f, 1.0f, 1}, {kPi / 4.0f, 0.0f, 1.0f, 2}, {-3.0f * kPi / 4.0f, 0.0f, 1.0f, 16},
+        {-kPi / 4.0f, 0.0f, 1.0f, 32},      {kPi / 2.0f, 0.0f, 1.0f, 4}, {10.0f + kPi / 2.0f, 10.0f, 0.1f, 8},
     };
     for (const Position& p : kPositions)
         if (near(s.azimuth, p.azimuth) && near(s.elevation, p.elevation) && near(s.radius, p.radius))

@@ -12,7 +12,7 @@ class ZarvexAlgo;
 
 class ZarvexPlugIn : public CPluginBasis
 {
-public:
+  public:
     static constexpr int32_t kNumChannels = 6;
     static constexpr int32_t kNumPrograms = 10;
     static constexpr int32_t kNumParams = 6;
@@ -54,7 +54,7 @@ public:
     int32_t getSpeakerChannels() const { return m_nSpeakerChannels; }
     const int32_t* getChannelPositions() const { return m_iChannelPosition; }
 
-protected:
+  protected:
     void processHostBlock(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate) override;
     // One physical value to the algorithm's setter for that parameter.
     virtual void applyParameter(int32_t index, float value);

@@ -311,7 +311,8 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         return setBypass(value != 0) ? 1 : 0;
     case effGetEffectName:
     case effGetVendorString:
-    case effGetProductString: {
+    case effGetProductString:
+    {
         if (!text)
             return 0;
         bool answered = false;
@@ -344,7 +345,8 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effGetVstVersion:
         return getVstVersion();
     case effEditKeyDown:
-    case effEditKeyUp: {
+    case effEditKeyUp:
+    {
         if (!editor)
             return 0;
         // Modifier bits arrive as a float; anything outside a byte is no modifier

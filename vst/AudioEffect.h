@@ -12,7 +12,7 @@ class AudioEffect;
 // except setParameter/setParameterData, which may come from any non-audio thread.
 class AEffEditor
 {
-public:
+  public:
     // Registers itself as the effect's editor (sets effFlagsHasEditor).
     explicit AEffEditor(AudioEffect* effect);
     virtual ~AEffEditor() = default;
@@ -46,14 +46,14 @@ public:
     {
     }
 
-protected:
+  protected:
     AudioEffect* effect = nullptr;
     void* systemWindow = nullptr;
 };
 
 class AudioEffect
 {
-public:
+  public:
     AudioEffect(audioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams);
     // Destroys the editor.
     virtual ~AudioEffect();
@@ -78,8 +78,7 @@ public:
 
     // Audio thread.
     virtual void processReplacing(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleFrames*/) {}
-    virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/,
-                                        int32_t /*sampleFrames*/)
+    virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/, int32_t /*sampleFrames*/)
     {
     }
 
@@ -126,7 +125,7 @@ public:
     static void float2string(float value, char* text, int32_t maxLen);
     static void int2string(int32_t value, char* text, int32_t maxLen);
 
-protected:
+  protected:
     audioMasterCallback audioMaster = nullptr;
     AEffEditor* editor = nullptr;
     float sampleRate = 44100.0f;
@@ -151,7 +150,7 @@ protected:
 // The VST 2.x extensions: identity, capabilities, speaker arrangements.
 class AudioEffectX : public AudioEffect
 {
-public:
+  public:
     AudioEffectX(audioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams);
 
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;

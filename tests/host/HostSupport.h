@@ -36,7 +36,7 @@ struct Audio
 
 class PluginTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(host.start(modulePath())) << host.error(); }
     hostlib::PluginHost host;
 };

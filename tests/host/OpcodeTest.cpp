@@ -27,10 +27,10 @@ struct OpcodeRow
     int32_t index;
     intptr_t value;
     Arg arg;
-    const char* input;    // text handed in (Arg::Text)
+    const char* input; // text handed in (Arg::Text)
     float opt;
     intptr_t answer;
-    const char* text;     // expected text afterwards; null: not checked
+    const char* text; // expected text afterwards; null: not checked
 };
 
 const int32_t kStCA = fourCharCode('s', 't', 'C', 'A');
@@ -222,9 +222,10 @@ TEST_F(PluginTest, TextsKeepToTheDocumentedLengths)
 TEST_F(PluginTest, BadRequestsChangeNothing)
 {
     std::vector<unsigned char> before = host.getChunk(false);
-    for (int32_t opcode : {effSetProgramName, effGetProgramName, effGetParamLabel, effGetParamDisplay,
-                           effGetParamName, effGetChunk, effSetChunk, effSetSpeakerArrangement, effGetEffectName,
-                           effGetVendorString, effGetProductString, effCanDo, effSetEditClipRect})
+    for (int32_t opcode :
+         {effSetProgramName, effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName,
+          effGetChunk, effSetChunk, effSetSpeakerArrangement, effGetEffectName, effGetVendorString,
+          effGetProductString, effCanDo, effSetEditClipRect})
         EXPECT_EQ(host.dispatch(opcode, 0, 880, nullptr), 0) << "opcode " << opcode;
     EXPECT_EQ(host.dispatch(effString2Parameter, 0, 0, nullptr), 1); // a null text is accepted and ignored
 

@@ -90,10 +90,10 @@ TEST_P(Latency, ImpulseComesOutExactly1024SamplesLater)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBlocks, Latency,
-                         ::testing::Values(LatencyCase{1, false}, LatencyCase{100, false}, LatencyCase{512, false},
-                                           LatencyCase{1024, false}, LatencyCase{4096, false},
-                                           LatencyCase{100, true}, LatencyCase{1024, true},
-                                           LatencyCase{4096, true}));
+                         ::testing::Values(LatencyCase{1, false}, LatencyCase{100, false},
+                                           LatencyCase{512, false}, LatencyCase{1024, false},
+                                           LatencyCase{4096, false}, LatencyCase{100, true},
+                                           LatencyCase{1024, true}, LatencyCase{4096, true}));
 
 TEST_F(PluginTest, LongerBlockThanAnnouncedIsProcessedAfterARebuild)
 {
@@ -151,7 +151,8 @@ TEST_P(Layout, ChannelCountFollowsTheSpeakerArrangement)
 }
 
 INSTANTIATE_TEST_SUITE_P(Speakers, Layout,
-                         ::testing::Values(LayoutCase{-1, 6}, LayoutCase{2, 2}, LayoutCase{8, 6}, LayoutCase{1, 1}));
+                         ::testing::Values(LayoutCase{-1, 6}, LayoutCase{2, 2}, LayoutCase{8, 6},
+                                           LayoutCase{1, 1}));
 
 TEST_F(PluginTest, BypassAndPrecisionAreDeclinedAndProcessingGoesOn)
 {
@@ -176,21 +177,23 @@ TEST_F(PluginTest, RebuildsFromAnotherThreadWhileProcessing)
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
     bool finite = true;
-    std::thread audio([&] {
-        Audio small(256, false);
-        Audio large(2048, true);
-        small.in[0][0] = 1.0f;
-        while (!stop.load())
+    std::thread audio(
+        [&]
         {
-            int n = blocks.fetch_add(1);
-            if (n % 16 == 15)
-                host.process(large.inPtr, large.outPtr, 2048);
-            else
-                host.process(small.inPtr, small.outPtr, 256);
-            for (float v : small.out[0])
-                finite = finite && std::isfinite(v);
-        }
-    });
+            Audio small(256, false);
+            Audio large(2048, true);
+            small.in[0][0] = 1.0f;
+            while (!stop.load())
+            {
+                int n = blocks.fetch_add(1);
+                if (n % 16 == 15)
+                    host.process(large.inPtr, large.outPtr, 2048);
+                else
+                    host.process(small.inPtr, small.outPtr, 256);
+                for (float v : small.out[0])
+                    finite = finite && std::isfinite(v);
+            }
+        });
     for (int i = 0; i < 120; ++i)
     {
         host.setSampleRate(i % 2 ? 48000.0f : 44100.0f);

@@ -11,8 +11,9 @@ using host_support::PluginTest;
 namespace
 {
 
-const char* const kNames[10] = {"classic flanger", "slow flanger", "weeper",      "fast flanger", "up and down",
-                                "swirl",           "rotor spread", "black stomp", "blur",         "windmill"};
+const char* const kNames[10] = {
+    "classic flanger", "slow flanger", "weeper",      "fast flanger", "up and down",
+    "swirl",           "rotor spread", "black stomp", "blur",         "windmill"};
 
 std::vector<std::string> displays(hostlib::PluginHost& host)
 {

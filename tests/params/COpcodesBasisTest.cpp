@@ -16,13 +16,13 @@ struct QuantizeCase
 
 // Worked by hand from the rule v = floor(stepCount x n + 0.5) x step + min.
 const QuantizeCase kQuantizeCases[] = {
-    {0.0f, 20.0f, 0.1f, 0.5f, 10.0f},     // 200 steps: 100 x 0.1
-    {1.0f, 11.0f, 0.5f, 0.33f, 4.5f},     // 20 steps: floor(7.1) = 7 -> 3.5 + 1
+    {0.0f, 20.0f, 0.1f, 0.5f, 10.0f},       // 200 steps: 100 x 0.1
+    {1.0f, 11.0f, 0.5f, 0.33f, 4.5f},       // 20 steps: floor(7.1) = 7 -> 3.5 + 1
     {-100.0f, 100.0f, 0.0f, 0.25f, -50.0f}, // continuous
-    {0.0f, 1.0f, 1.0f, 0.49f, 0.0f},      // one step: rounds down
-    {0.0f, 1.0f, 1.0f, 0.5f, 1.0f},       // and up at the half
-    {0.0f, 100.0f, 1.0f, 1.5f, 150.0f},   // no clamping outside 0..1
-    {0.0f, 100.0f, 2.0f, 0.005f, 0.0f},   // below half a step: zero
+    {0.0f, 1.0f, 1.0f, 0.49f, 0.0f},        // one step: rounds down
+    {0.0f, 1.0f, 1.0f, 0.5f, 1.0f},         // and up at the half
+    {0.0f, 100.0f, 1.0f, 1.5f, 150.0f},     // no clamping outside 0..1
+    {0.0f, 100.0f, 2.0f, 0.005f, 0.0f},     // below half a step: zero
     {0.1f, 20.0f, 0.1f, 30.0f / 199.0f, 3.1f},
 };
 
@@ -32,7 +32,8 @@ TEST(COpcodesBasis, QuantizeTable)
     {
         ZarvexOpcodes table(1);
         table.addParameter(0, c.min, c.min, c.max, c.step, "", "p", nullptr, kStyleAutomatable, true, 4);
-        EXPECT_FLOAT_EQ(table.quantize(0, c.normalized), c.expected) << c.min << ".." << c.max << " / " << c.step;
+        EXPECT_FLOAT_EQ(table.quantize(0, c.normalized), c.expected)
+            << c.min << ".." << c.max << " / " << c.step;
         table.setNormalized(0, c.normalized);
         EXPECT_FLOAT_EQ(table.getValue(0), c.expected);
     }
@@ -305,11 +306,13 @@ TEST(COpcodesBasis, ConcurrentProducerAndConsumerLoseNoChange)
     table.getValueAndClear(0);
     constexpr int kWrites = 20000;
     float lastSeen = -1.0f;
-    std::thread consumer([&] {
-        for (int i = 0; i < kWrites * 4; ++i)
-            if (table.isChanged(0))
-                lastSeen = table.getValueAndClear(0);
-    });
+    std::thread consumer(
+        [&]
+        {
+            for (int i = 0; i < kWrites * 4; ++i)
+                if (table.isChanged(0))
+                    lastSeen = table.getValueAndClear(0);
+        });
     for (int i = 1; i <= kWrites; ++i)
         table.setValue(0, static_cast<float>(i));
     consumer.join();

@@ -45,7 +45,7 @@ struct FakeHost
 
 class RecordingEditor : public AEffEditor
 {
-public:
+  public:
     explicit RecordingEditor(AudioEffect* effect, bool handlesWheel = false)
         : AEffEditor(effect)
         , m_handlesWheel(handlesWheel)
@@ -60,14 +60,14 @@ public:
     std::vector<std::pair<int32_t, float>> updates;
     std::vector<float> wheel;
 
-private:
+  private:
     bool m_handlesWheel;
 };
 
 // The real plug-in with its calls into the algorithm logged.
 class ObservedPlugIn : public ZarvexPlugIn
 {
-public:
+  public:
     ObservedPlugIn()
         : ZarvexPlugIn(&FakeHost::callback)
     {

@@ -35,7 +35,8 @@ TEST(FrameworkVersions, ShippedVersionsShowNoBox)
     BoxCapture capture;
     ZarvexPlugIn plugin(&host);
     EXPECT_TRUE(capture.boxes.empty());
-    EXPECT_EQ(pluginLib::checkFrameworkVersions(pluginLib::kBuiltForVersion, pluginLib::kStandardLibBuiltFor), 0);
+    EXPECT_EQ(pluginLib::checkFrameworkVersions(pluginLib::kBuiltForVersion, pluginLib::kStandardLibBuiltFor),
+              0);
 }
 
 struct VersionCase
@@ -54,12 +55,14 @@ TEST(FrameworkVersions, MismatchesShowTheirBoxes)
         {{{2003, 4, 30, 0}}, {{2006, 12, 31, 9}}, {{"Please check version: 2006. 12. 31. 9", "StandardLib"}}},
         {{{2002, 1, 1, 0}},
          {{2008, 1, 1, 0}},
-         {{"Please use version: 2002. 1. 1. 0", "PluginLib"}, {"Please check version: 2008. 1. 1. 0", "StandardLib"}}},
+         {{"Please use version: 2002. 1. 1. 0", "PluginLib"},
+          {"Please check version: 2008. 1. 1. 0", "StandardLib"}}},
     };
     for (const VersionCase& c : cases)
     {
         BoxCapture capture;
-        EXPECT_EQ(pluginLib::checkFrameworkVersions(c.plugin, c.standard), static_cast<int>(c.expected.size()));
+        EXPECT_EQ(pluginLib::checkFrameworkVersions(c.plugin, c.standard),
+                  static_cast<int>(c.expected.size()));
         EXPECT_EQ(capture.boxes, c.expected);
     }
 }

@@ -203,11 +203,14 @@ struct LabelCase
 // UTF-8 labels as a Western (Windows-1252) host receives them: one byte each.
 const LabelCase kWesternLabels[] = {
     {"ms", "ms"},
-    {"\xC2\xB5s", "\xB5s"},       // micro sign
-    {"\xC2\xB0", "\xB0"},         // degree sign
-    {"\xE2\x82\xAC", "\x80"},     // euro sign
-    {"d\xC3\xA9" "c", "d\xE9" "c"}, // e acute
-    {"\xCE\xA9", "?"},            // omega is not in the code page
+    {"\xC2\xB5s", "\xB5s"},   // micro sign
+    {"\xC2\xB0", "\xB0"},     // degree sign
+    {"\xE2\x82\xAC", "\x80"}, // euro sign
+    {"d\xC3\xA9"
+     "c",
+     "d\xE9"
+     "c"},             // e acute
+    {"\xCE\xA9", "?"}, // omega is not in the code page
 };
 
 TEST(ZarvexPlugIn, LabelsReachAWesternHostOneBytePerCharacter)
@@ -216,8 +219,8 @@ TEST(ZarvexPlugIn, LabelsReachAWesternHostOneBytePerCharacter)
     p->codePage = 1252;
     for (const LabelCase& c : kWesternLabels)
     {
-        p->table().addParameter(kDelay, 3.1f, 0.1f, 20.0f, 0.1f, c.utf8, "Delay", "Delay", kStyleAutomatable, true,
-                                4);
+        p->table().addParameter(kDelay, 3.1f, 0.1f, 20.0f, 0.1f, c.utf8, "Delay", "Delay", kStyleAutomatable,
+                                true, 4);
         char text[256];
         p->getParameterLabel(kDelay, text);
         EXPECT_EQ(std::string(text), c.western) << c.utf8;
@@ -249,14 +252,11 @@ struct TextCase
 TEST(ZarvexPlugIn, String2ParameterReadsPhysicalValues)
 {
     const TextCase cases[] = {
-        {kWet, "12,5", true, 12.5f},    // comma as decimal separator
-        {kWet, "12.5", true, 12.5f},
-        {kWet, "150", true, 100.0f},    // clamped to the range
-        {kDelay, "-3", true, 0.1f},
-        {kLfoRate, " 2.25 Hz", true, 2.25f},
-        {kWet, "abc", false, 68.0f},    // no number: nothing changes
-        {kWet, "nan", false, 68.0f},
-        {kWet, "", false, 68.0f},
+        {kWet, "12,5", true, 12.5f},                              // comma as decimal separator
+        {kWet, "12.5", true, 12.5f}, {kWet, "150", true, 100.0f}, // clamped to the range
+        {kDelay, "-3", true, 0.1f},  {kLfoRate, " 2.25 Hz", true, 2.25f},
+        {kWet, "abc", false, 68.0f}, // no number: nothing changes
+        {kWet, "nan", false, 68.0f}, {kWet, "", false, 68.0f},
     };
     for (const TextCase& c : cases)
     {
@@ -283,7 +283,7 @@ TEST(ZarvexPlugIn, String2ParameterReadsPhysicalValues)
 
 class PushTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         p = makePlugIn();
@@ -495,10 +495,17 @@ TEST(ZarvexPlugInSpeakers, Classification)
 {
     const float pi = 3.14159265f;
     const SpeakerCase cases[] = {
-        {3 * pi / 4, 0, 1, 1},    {pi / 4, 0, 1, 2},          {-3 * pi / 4, 0, 1, 16},
-        {-pi / 4, 0, 1, 32},      {pi / 2, 0, 1, 4},          {10 + pi / 2, 10, 0.1f, 8},
-        {pi / 4, 0, 0.5f, -1},    {pi / 4 + 5e-5f, 0, 1, 2},  {pi / 4 + 2e-4f, 0, 1, -1},
-        {pi / 2, 0.01f, 1, -1},   {0, 0, 0, -1},
+        {3 * pi / 4, 0, 1, 1},
+        {pi / 4, 0, 1, 2},
+        {-3 * pi / 4, 0, 1, 16},
+        {-pi / 4, 0, 1, 32},
+        {pi / 2, 0, 1, 4},
+        {10 + pi / 2, 10, 0.1f, 8},
+        {pi / 4, 0, 0.5f, -1},
+        {pi / 4 + 5e-5f, 0, 1, 2},
+        {pi / 4 + 2e-4f, 0, 1, -1},
+        {pi / 2, 0.01f, 1, -1},
+        {0, 0, 0, -1},
     };
     for (const SpeakerCase& c : cases)
     {
@@ -506,7 +513,8 @@ TEST(ZarvexPlugInSpeakers, Classification)
         s.azimuth = c.azimuth;
         s.elevation = c.elevation;
         s.radius = c.radius;
-        EXPECT_EQ(ZarvexPlugIn::classifySpeaker(s), c.code) << c.azimuth << " " << c.elevation << " " << c.radius;
+        EXPECT_EQ(ZarvexPlugIn::classifySpeaker(s), c.code)
+            << c.azimuth << " " << c.elevation << " " << c.radius;
     }
 }
 
@@ -608,7 +616,8 @@ TEST(ZarvexPlugInPrograms, ProgramChunkFromAnotherProgramAppliesAtOnce)
     p->setProgram(3);
     void* data = nullptr;
     p->getChunk(&data, true);
-    std::vector<unsigned char> fast(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + 88);
+    std::vector<unsigned char> fast(static_cast<unsigned char*>(data),
+                                    static_cast<unsigned char*>(data) + 88);
     p->setProgram(0);
     auto* editor = new RecordingEditor(p.get());
     EXPECT_EQ(p->setChunk(fast.data(), 88, true), 0);
@@ -628,7 +637,8 @@ TEST(ZarvexPlugInPrograms, BankChunkRoundTrip)
     auto p = makePlugIn();
     void* data = nullptr;
     int32_t size = p->getChunk(&data, false);
-    std::vector<unsigned char> saved(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    std::vector<unsigned char> saved(static_cast<unsigned char*>(data),
+                                     static_cast<unsigned char*>(data) + size);
 
     for (int program = 0; program < 10; ++program)
     {
@@ -688,7 +698,8 @@ TEST(ZarvexPlugInPrograms, NameWithoutTerminatorIsCut)
     auto p = makePlugIn();
     void* data = nullptr;
     p->getChunk(&data, true);
-    std::vector<unsigned char> record(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + 88);
+    std::vector<unsigned char> record(static_cast<unsigned char*>(data),
+                                      static_cast<unsigned char*>(data) + 88);
     std::memset(&record[24], 'n', 64);
     p->setChunk(record.data(), 88, true);
     char name[256];
@@ -718,7 +729,7 @@ namespace
 // for a while; the rebuild must not destroy the algorithm before the block leaves.
 class BlockingPlugIn : public ObservedPlugIn
 {
-public:
+  public:
     void processHostBlock(float** in, float** out, int32_t frames, int32_t accumulate) override
     {
         if (!started)

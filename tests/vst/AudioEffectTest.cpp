@@ -14,7 +14,7 @@ const std::string kLong(200, 'w');
 // An effect whose texts are all far longer than any host buffer.
 class TalkativeEffect : public AudioEffectX
 {
-public:
+  public:
     TalkativeEffect()
         : AudioEffectX(nullptr, 4, 2)
     {
@@ -46,7 +46,7 @@ public:
 
 class KeyEditor : public AEffEditor
 {
-public:
+  public:
     using AEffEditor::AEffEditor;
     bool onKeyDown(VstKeyCode& key) override
     {
@@ -65,8 +65,8 @@ struct LengthCase
 TEST(AudioEffect, TextsAreCutToTheHostsBufferLengths)
 {
     const LengthCase cases[] = {
-        {effGetProgramName, 24},  {effGetParamName, 8},     {effGetParamLabel, 8},     {effGetParamDisplay, 8},
-        {effGetEffectName, 32},   {effGetVendorString, 64}, {effGetProductString, 64},
+        {effGetProgramName, 24}, {effGetParamName, 8},     {effGetParamLabel, 8},     {effGetParamDisplay, 8},
+        {effGetEffectName, 32},  {effGetVendorString, 64}, {effGetProductString, 64},
     };
     TalkativeEffect effect;
     AEffect* e = effect.getAeffect();
@@ -107,7 +107,7 @@ TEST(AudioEffect, KeyCodesCarryIndexValueAndModifier)
     AEffect* e = effect.getAeffect();
     EXPECT_NE(e->flags & effFlagsHasEditor, 0);
     EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 'q', 12, nullptr, 3.0f), 1);
-    EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 'r', 1, nullptr, 1e9f), 1);  // no such modifier
+    EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 'r', 1, nullptr, 1e9f), 1); // no such modifier
     EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 's', 1, nullptr, -4.0f), 1);
     ASSERT_EQ(editor->keys.size(), 3u);
     EXPECT_EQ(editor->keys[0].character, 'q');
