@@ -782,3 +782,56 @@ TEST(ZarvexPlugInGate, BlocksAfterSuspendAreStillProcessed)
 }
 
 } // namespace
+
+namespace
+{
+
+// A plug-in carrying a factory text of its own instead of the shipped one.
+class OtherFactoryPlugIn : public ObservedPlugIn
+{
+  public:
+    OtherFactoryPlugIn(const char* text, size_t storedLength) { setFactoryBank(text, storedLength); }
+};
+
+TEST(ZarvexPlugInPrograms, FactoryTextThatDoesNotFitLeavesTheInitPrograms)
+{
+    std::string wrongLength(1758, '0');
+    std::string notHex(1760, 'G');
+    const std::string* texts[] = {&wrongLength, &notHex};
+    for (const std::string* text : texts)
+    {
+        OtherFactoryPlugIn p(text->c_str(), text->size() + 1);
+        p.completeCreation();
+        for (int program = 0; program < 10; ++program)
+        {
+            char name[256];
+            p.getProgramNameOf(name, program);
+            EXPECT_EQ(std::string(name), "Init " + std::to_string(program + 1));
+        }
+        // The descriptors' defaults.
+        const char* defaults[6] = {"Sin", "0.15", "70.00", "68.00", "79.50", "3.10"};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(display(p, i), defaults[i]);
+    }
+}
+
+TEST(ZarvexPlugInPrograms, FactoryTextIsReadAsABankChunk)
+{
+    // Program 0 of this bank: LfoShape 1.0, Wet 0.25, named "x"; the rest zero.
+    std::string text(1760, '0');
+    text.replace(0, 8, "3F800000");
+    text.replace(24, 8, "3E800000");
+    text.replace(48, 2, "78");
+    OtherFactoryPlugIn p(text.c_str(), text.size() + 1);
+    p.completeCreation();
+    char name[256];
+    p.getProgramName(name);
+    EXPECT_STREQ(name, "x");
+    EXPECT_EQ(display(p, kLfoShape), "Tri");
+    EXPECT_EQ(display(p, kWet), "25.00");
+    EXPECT_EQ(display(p, kDelay), "0.10");
+    p.getProgramNameOf(name, 1);
+    EXPECT_STREQ(name, "");
+}
+
+} // namespace
