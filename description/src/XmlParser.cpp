@@ -32,12 +32,11 @@ template <size_t N> void copyText(char (&field)[N], const char* value)
     field[n] = 0;
 }
 
-// A stored field against a value, both as the field would hold them (cut to
-// its capacity), so a long name still finds its own record.
-template <size_t N> bool fieldEquals(const char (&field)[N], const char* value)
+// A value as a field of N bytes holds it: cut to N - 1 bytes, so that a long
+// name still finds its own record.
+template <size_t N> std::string fieldKey(const char* value)
 {
-    const size_t n = std::min(std::strlen(value), N - 1);
-    return std::strncmp(field, value, n) == 0 && field[n] == 0;
+    return std::string(value, std::min(std::strlen(value), N - 1));
 }
 
 bool isSpace(char c)
@@ -225,6 +224,8 @@ void XmlParser::parse(std::istream& in)
         throw description::DescriptionError(std::string(errorMessage()) + " at line " +
                                             std::to_string(errorLine()));
     m_controls.clear();
+    m_controlByName.clear();
+    m_groupSize.clear();
     m_containerCount = 0;
 
     // One piece is read ahead so that the last non-empty piece of the text is
@@ -288,8 +289,12 @@ void XmlParser::onElementEnd(const char* name)
     {
         std::stable_sort(m_parameters.begin(), m_parameters.end(),
                          [](const OpcodeRecord& a, const OpcodeRecord& b) { return a.style < b.style; });
+        m_parameterByName.clear();
         for (size_t i = 0; i < m_parameters.size(); ++i)
+        {
             m_parameters[i].index = int32_t(i);
+            m_parameterByName.emplace(m_parameters[i].name, i);
+        }
     }
     if (equals(name, "container"))
         m_currentContainer = -1;
@@ -302,14 +307,13 @@ void XmlParser::onElementEnd(const char* name)
 
 void XmlParser::storeParameter(const OpcodeRecord& record)
 {
-    for (OpcodeRecord& existing : m_parameters)
+    const auto found = m_parameterByName.find(record.name);
+    if (found != m_parameterByName.end())
     {
-        if (equals(existing.name, record.name))
-        {
-            existing = record;
-            return;
-        }
+        m_parameters[found->second] = record;
+        return;
     }
+    m_parameterByName.emplace(record.name, m_parameters.size());
     m_parameters.push_back(record);
 }
 
@@ -368,20 +372,18 @@ void XmlParser::addResource(const char** attributes)
         else if (equals(a[0], "id"))
             r.id = readInt(a[1]);
     }
-    for (const ResourceRecord& existing : m_resources)
-        if (equals(existing.name, r.name))
-            return; // the first declaration stays
+    if (m_resourceByName.count(r.name))
+        return; // the first declaration stays
     if (r.id < 0)
         r.id = int32_t(1001 + m_resources.size());
+    m_resourceByName.emplace(r.name, m_resources.size());
     m_resources.push_back(r);
 }
 
 int32_t XmlParser::resourceId(const char* name) const
 {
-    for (const ResourceRecord& r : m_resources)
-        if (fieldEquals(r.name, name))
-            return r.id;
-    return -1;
+    const auto found = m_resourceByName.find(fieldKey<sizeof(ResourceRecord::name)>(name));
+    return found == m_resourceByName.end() ? -1 : m_resources[found->second].id;
 }
 
 void XmlParser::addControl(const char* name, const char** attributes)
@@ -414,9 +416,8 @@ void XmlParser::addControl(const char* name, const char** attributes)
             if (*value)
             {
                 copyText(r.group, value);
-                r.switchValue =
-                    int32_t(std::count_if(m_controls.begin(), m_controls.end(),
-                                          [&r](const ControlRecord& c) { return equals(c.group, r.group); }));
+                const auto size = m_groupSize.find(r.group);
+                r.switchValue = size == m_groupSize.end() ? 0 : size->second;
             }
         }
         else if (equals(key, "ButtonText"))
@@ -439,42 +440,43 @@ void XmlParser::addControl(const char* name, const char** attributes)
     }
 
     // A control with the name of an earlier one takes its place.
-    size_t position = m_controls.size();
-    for (size_t i = 0; i < m_controls.size(); ++i)
-    {
-        if (equals(m_controls[i].name, r.name))
-        {
-            position = i;
-            break;
-        }
-    }
+    const auto earlier = m_controlByName.find(r.name);
+    const size_t position = earlier == m_controlByName.end() ? m_controls.size() : earlier->second;
     r.index = int32_t(position);
 
     if (parameterName)
     {
-        auto found = std::find_if(m_parameters.begin(), m_parameters.end(),
-                                  [parameterName](const OpcodeRecord& p)
-                                  { return fieldEquals(p.name, parameterName); });
-        if (found == m_parameters.end())
+        const auto found = m_parameterByName.find(fieldKey<sizeof(OpcodeRecord::name)>(parameterName));
+        if (found == m_parameterByName.end())
         {
             std::printf("\nWarning: Parameter \"%s\" not found!\n", parameterName);
         }
         else
         {
-            r.parameter = found->index;
-            found->controlIndex = r.index;
+            OpcodeRecord& entry = m_parameters[found->second];
+            r.parameter = entry.index;
+            entry.controlIndex = r.index;
             // The entry and its track copies, as far as the list goes.
-            const size_t first = size_t(found - m_parameters.begin());
-            const size_t tracks = found->nTracks > 0 ? size_t(found->nTracks) : 0;
+            const size_t first = found->second;
+            const size_t tracks = entry.nTracks > 0 ? size_t(entry.nTracks) : 0;
             for (size_t k = 0; k < tracks && first + k < m_parameters.size(); ++k)
                 m_parameters[first + k].controlIndex = r.index;
         }
     }
 
+    if (r.group[0])
+        ++m_groupSize[r.group];
     if (position < m_controls.size())
+    {
+        if (m_controls[position].group[0])
+            --m_groupSize[m_controls[position].group];
         m_controls[position] = r;
+    }
     else
+    {
+        m_controlByName.emplace(r.name, position);
         m_controls.push_back(r);
+    }
 }
 
 int32_t XmlParser::getBackgroundId() const

@@ -393,6 +393,25 @@ TEST(XmlParser, GroupsGiveSwitchValues)
         EXPECT_EQ(c[i].switchValue, expected[i]) << i;
 }
 
+TEST(XmlParser, ReplacedControlsCountInTheirNewGroupOnly)
+{
+    XmlParser reader;
+    parseText(reader, "<template><b name=\"a\" group=\"g\"/><b name=\"b\" group=\"g\"/>"
+                      "<b name=\"a\" group=\"g\"/><b name=\"c\" group=\"g\"/>"
+                      "<b name=\"b\" group=\"h\"/><b name=\"d\" group=\"g\"/><b name=\"e\" group=\"h\"/>"
+                      "</template>");
+    const auto c = controls(reader);
+    // a is replaced while a and b are in group g (2); b moves to h, leaving a and c in g.
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    const int32_t expected[] = {2, 0, 2, 2, 1};
+    ASSERT_EQ(c.size(), 5u);
+    for (size_t i = 0; i < c.size(); ++i)
+    {
+        EXPECT_STREQ(c[i].name, names[i]);
+        EXPECT_EQ(c[i].switchValue, expected[i]) << names[i];
+    }
+}
+
 TEST(XmlParser, ContainersAreNumberedFromOneInEveryLoad)
 {
     const std::string text = "<template><knob name=\"before\"/>"

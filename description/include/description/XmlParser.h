@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "description/ControlRecord.h"
@@ -64,7 +65,9 @@ class XmlParser : public expatpp
     int getControls(ControlRecord* records, int count) const;
 
     // Parameter records, sorted by style (stable) and numbered by position at the
-    // last `parameters` end tag; entries declared since then carry index -1.
+    // last `parameters` end tag; entries declared since then carry index -1. An
+    // entry with nTracks n >= 2 is followed by copies named name1 .. name(n-1),
+    // at most 1023 of them.
     int getParameterCount() const;
     int getParameters(OpcodeRecord* records, int count) const;
 
@@ -88,6 +91,13 @@ class XmlParser : public expatpp
     int32_t m_depth = 0;
     int32_t m_currentContainer = -1;
     int32_t m_containerCount = 0;
+
+    // Name lookups, so that a long description reads in linear time. Keys are
+    // names as their fields hold them; names are unique within each list.
+    std::unordered_map<std::string, size_t> m_parameterByName; // position in m_parameters
+    std::unordered_map<std::string, size_t> m_resourceByName;  // position in m_resources
+    std::unordered_map<std::string, size_t> m_controlByName;   // position in m_controls
+    std::unordered_map<std::string, int32_t> m_groupSize;      // controls in m_controls per group
 };
 
 // Replaces the tool-tip escape pairs in place (backslash, slash, exclamation mark
