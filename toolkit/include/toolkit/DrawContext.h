@@ -72,6 +72,8 @@ public:
                     CHoriTxtAlign align = kCenterText);
     // Advance width in pixels of the text in the current font.
     int32_t getStringWidth(const char* utf8) const;
+    // Advance width of the first maxBytes bytes of the text at a point size (9..18).
+    static int32_t measureString(const char* utf8, int32_t points, size_t maxBytes = static_cast<size_t>(-1));
 
     // Blits srcW x srcH straight-alpha pixels (srcStride per row): the part starting
     // at srcOffset into dest. opacity 0..255 scales the source alpha; blend false

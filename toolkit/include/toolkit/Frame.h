@@ -68,6 +68,8 @@ public:
     bool setSize(CCoord width, CCoord height);
 
     int32_t getKnobMode() const;
+    // The editor's doIdleStuff: controls call it to redraw from inside a gesture.
+    void doIdleStuff();
     void beginEdit(int32_t tag);
     void endEdit(int32_t tag);
 
@@ -111,7 +113,10 @@ public:
     // The view currently under the pointer (deepest), or null.
     CView* getMouseOverView() const { return m_pMouseOverView; }
 
-    // Toolkit internals: drawn native controls register here.
+    // Toolkit internals: a view leaves the frame (drops focus, pointer and tool-tip
+    // references to it).
+    void viewRemoved(CView* view);
+    // Drawn native controls register here.
     CNativeEmulation* getNativeEmulation() const { return m_pEmulation; }
 
 private:
@@ -128,11 +133,10 @@ private:
     CView* m_pModalView = nullptr;
     CView* m_pFocusView = nullptr;
     CView* m_pMouseOverView = nullptr;
-    CView* m_pMouseDownView = nullptr; // receives moves and up of a press
     CTooltipSupport* m_pTooltipSupport = nullptr;
     CNativeEmulation* m_pEmulation = nullptr;
     bool m_bAllDirty = true;
-    bool m_bInMouseDown = false;
+    bool m_bModalCapture = false; // the modal view took the current press
     static constexpr int kMaxRegions = 16;
     CRect m_regions[kMaxRegions];
     int m_nRegions = 0;

@@ -96,7 +96,8 @@ public:
               CBitmap* background = nullptr, int32_t style = 0);
     ~CTextEdit() override;
 
-    // The edit conversion applies: the stored text is its output.
+    // Stores the text as given (cut to kTextSize - 1 bytes); the edit conversion
+    // applies when it is shown.
     virtual void setText(const char* text);
     // Copies the text (kTextSize bytes).
     virtual void getText(char* text) const;
@@ -110,6 +111,8 @@ public:
     int32_t onKeyDown(VstKeyCode& keyCode) override;
     bool isTypeOf(const char* type) const override;
     CView* newCopy() const override;
+    // Leaving the frame closes an open field without taking its text.
+    bool removed(CView* parent) override;
 
     // Opens the edit field with the current text and the focus.
     void takeFocus() override;
@@ -129,6 +132,8 @@ public:
 protected:
     // Closes the field; take: use its text.
     void closeEdit(bool take);
+    // The text as shown: the edit conversion's output, else the text.
+    void shownText(char* out) const;
 
     char text[kTextSize] = {};
     CTextEditConvert editConvert = nullptr;

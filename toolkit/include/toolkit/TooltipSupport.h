@@ -52,6 +52,7 @@ private:
     CPoint m_where;
     bool m_bVisible = false;
     bool m_bSystemTip = false;
+    bool m_bSuppressed = false; // a press hides the tip until the pointer moves on
     CRect m_tipRect;
     char m_text[512] = {};
 };

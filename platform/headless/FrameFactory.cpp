@@ -1,0 +1,50 @@
+// The run-time choice of window back end.
+#include <atomic>
+
+#include "platform/HeadlessFrame.h"
+#include "platform/SystemFrame.h"
+
+namespace platform
+{
+
+namespace
+{
+std::atomic<FrameBackend> g_backend{FrameBackend::System};
+int g_guiSessions = 0; // UI thread only
+} // namespace
+
+void setFrameBackend(FrameBackend backend)
+{
+    g_backend.store(backend);
+}
+
+FrameBackend frameBackend()
+{
+    return g_backend.load();
+}
+
+IPlatformFrame* createPlatformFrame(void* parent, int32_t width, int32_t height,
+                                    IPlatformFrameCallback* callback)
+{
+    if (!callback || width < 0 || height < 0)
+        return nullptr;
+    if (g_backend.load() == FrameBackend::Headless || !parent)
+        return new HeadlessFrame(width, height, callback);
+    return detail::createSystemFrame(parent, width, height, callback);
+}
+
+void beginGuiSession()
+{
+    if (g_guiSessions++ == 0)
+        detail::beginSystemGuiSession();
+}
+
+void endGuiSession()
+{
+    if (g_guiSessions <= 0)
+        return;
+    if (--g_guiSessions == 0)
+        detail::endSystemGuiSession();
+}
+
+} // namespace platform

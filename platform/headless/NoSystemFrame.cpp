@@ -1,0 +1,15 @@
+// Builds without a system window back end: every frame is headless.
+#include "platform/SystemFrame.h"
+
+namespace platform::detail
+{
+
+IPlatformFrame* createSystemFrame(void*, int32_t, int32_t, IPlatformFrameCallback*)
+{
+    return nullptr;
+}
+
+void beginSystemGuiSession() {}
+void endSystemGuiSession() {}
+
+} // namespace platform::detail

@@ -1,0 +1,416 @@
+// The X11 back end: a child window of the host's window on a display connection
+// of its own, drawn with XPutImage from the toolkit's surface. Events are drained
+// in processEvents (the editor's idle); there is no thread of our own.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/SystemFrame.h"
+
+namespace platform
+{
+
+namespace
+{
+
+// Catches protocol errors of the calls in between (a stale parent id), so they do
+// not reach the default handler, which ends the process. Window thread only.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(Display* display) : m_pDisplay(display)
+    {
+        XSync(display, False);
+        s_nErrors = 0;
+        m_previous = XSetErrorHandler(&ErrorTrap::handler);
+    }
+    ~ErrorTrap() { XSetErrorHandler(m_previous); }
+    // True when any call since construction failed.
+    bool failed()
+    {
+        XSync(m_pDisplay, False);
+        return s_nErrors != 0;
+    }
+
+private:
+    static int handler(Display*, XErrorEvent*)
+    {
+        ++s_nErrors;
+        return 0;
+    }
+    static int s_nErrors;
+    Display* m_pDisplay;
+    XErrorHandler m_previous;
+};
+int ErrorTrap::s_nErrors = 0;
+
+class X11Frame : public IPlatformFrame
+{
+public:
+    X11Frame(Display* display, Window parent, int32_t width, int32_t height, IPlatformFrameCallback* callback);
+    ~X11Frame() override;
+    bool ok() const { return m_window != 0 && m_pImage != nullptr; }
+
+    void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<uintptr_t>(m_window)); }
+    bool isHeadless() const override { return false; }
+    bool setSize(int32_t width, int32_t height) override;
+    void present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const Rect& area) override;
+    void processEvents() override;
+    INativeControl* createNativeControl(const NativeControlDesc&, INativeControlOwner*) override { return nullptr; }
+    bool showToolTip(const Rect&, const char*) override { return false; }
+    void hideToolTip() override {}
+    // The server grabs the pointer for the pressed window by itself.
+    void captureMouse(bool) override {}
+    void takeKeyboardFocus() override;
+
+private:
+    bool makeImage(int32_t width, int32_t height);
+    void dispatch(XEvent& event);
+    static int32_t flagsOf(unsigned int state);
+    static bool keyOf(XKeyEvent& event, KeyEvent& key);
+
+    Display* m_pDisplay;
+    Window m_window = 0;
+    GC m_gc = nullptr;
+    Visual* m_pVisual = nullptr;
+    int m_nDepth = 0;
+    bool m_bDirectPixels = false; // the visual takes 0x00RRGGBB words as they are
+    XImage* m_pImage = nullptr;
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    IPlatformFrameCallback* m_pCallback;
+    Time m_lastPress = 0;
+    int m_lastButton = 0;
+};
+
+X11Frame::X11Frame(Display* display, Window parent, int32_t width, int32_t height, IPlatformFrameCallback* callback)
+    : m_pDisplay(display), m_pCallback(callback)
+{
+    ErrorTrap trap(display);
+    XWindowAttributes parentAttributes;
+    if (!XGetWindowAttributes(display, parent, &parentAttributes) || trap.failed())
+        return;
+    m_pVisual = parentAttributes.visual;
+    m_nDepth = parentAttributes.depth;
+    m_bDirectPixels = (m_nDepth == 24 || m_nDepth == 32) && m_pVisual->red_mask == 0xFF0000 &&
+                      m_pVisual->green_mask == 0x00FF00 && m_pVisual->blue_mask == 0x0000FF;
+
+    XSetWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof(attributes));
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+    attributes.background_pixel = 0;
+    attributes.border_pixel = 0;
+    attributes.colormap = parentAttributes.colormap;
+    m_window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width > 0 ? width : 1),
+                             static_cast<unsigned>(height > 0 ? height : 1), 0, m_nDepth, InputOutput, m_pVisual,
+                             CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+    if (trap.failed())
+        m_window = 0;
+    if (!m_window)
+        return;
+    m_gc = XCreateGC(display, m_window, 0, nullptr);
+    if (!makeImage(width, height))
+        return;
+    XMapWindow(display, m_window);
+    XFlush(display);
+}
+
+X11Frame::~X11Frame()
+{
+    if (m_pImage)
+        XDestroyImage(m_pImage); // frees the pixel buffer too
+    if (m_gc)
+        XFreeGC(m_pDisplay, m_gc);
+    if (m_window)
+        XDestroyWindow(m_pDisplay, m_window);
+    XCloseDisplay(m_pDisplay);
+}
+
+bool X11Frame::makeImage(int32_t width, int32_t height)
+{
+    if (m_pImage)
+    {
+        XDestroyImage(m_pImage);
+        m_pImage = nullptr;
+    }
+    m_nWidth = width > 0 ? width : 1;
+    m_nHeight = height > 0 ? height : 1;
+    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(m_nWidth) * m_nHeight, 4));
+    if (!data)
+        return false;
+    m_pImage = XCreateImage(m_pDisplay, m_pVisual, static_cast<unsigned>(m_nDepth), ZPixmap, 0, data,
+                            static_cast<unsigned>(m_nWidth), static_cast<unsigned>(m_nHeight), 32, 0);
+    if (!m_pImage)
+    {
+        std::free(data);
+        return false;
+    }
+    // Direct copies need words in this machine's byte order.
+    if (m_bDirectPixels && (m_pImage->bits_per_pixel != 32 || m_pImage->byte_order !=
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+                                                                  MSBFirst
+#else
+                                                                  LSBFirst
+#endif
+                                                              ))
+        m_bDirectPixels = false;
+    return true;
+}
+
+bool X11Frame::setSize(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    XResizeWindow(m_pDisplay, m_window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    return makeImage(width, height);
+}
+
+void X11Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const Rect& area)
+{
+    if (!pixels || !m_pImage)
+        return;
+    Rect a = area;
+    if (a.left < 0)
+        a.left = 0;
+    if (a.top < 0)
+        a.top = 0;
+    if (a.right > width)
+        a.right = width;
+    if (a.bottom > height)
+        a.bottom = height;
+    if (a.right > m_nWidth)
+        a.right = m_nWidth;
+    if (a.bottom > m_nHeight)
+        a.bottom = m_nHeight;
+    if (a.right <= a.left || a.bottom <= a.top)
+        return;
+    for (int32_t y = a.top; y < a.bottom; ++y)
+    {
+        const uint32_t* src = pixels + static_cast<size_t>(y) * stride;
+        if (m_bDirectPixels)
+        {
+            uint32_t* dst = reinterpret_cast<uint32_t*>(m_pImage->data + static_cast<size_t>(y) * m_pImage->bytes_per_line);
+            for (int32_t x = a.left; x < a.right; ++x)
+                dst[x] = src[x] & 0x00FFFFFFu;
+        }
+        else
+        {
+            // Any other TrueColor layout: scale each channel into its mask.
+            for (int32_t x = a.left; x < a.right; ++x)
+            {
+                const uint32_t p = src[x];
+                auto place = [](uint32_t value8, unsigned long mask) -> unsigned long {
+                    if (!mask)
+                        return 0;
+                    int shift = 0;
+                    while (!((mask >> shift) & 1))
+                        ++shift;
+                    const unsigned long max = mask >> shift;
+                    return ((value8 * max + 127) / 255) << shift;
+                };
+                const unsigned long pixel = place((p >> 16) & 0xFF, m_pVisual->red_mask) |
+                                            place((p >> 8) & 0xFF, m_pVisual->green_mask) |
+                                            place(p & 0xFF, m_pVisual->blue_mask);
+                XPutPixel(m_pImage, x, y, pixel);
+            }
+        }
+    }
+    XPutImage(m_pDisplay, m_window, m_gc, m_pImage, a.left, a.top, a.left, a.top,
+              static_cast<unsigned>(a.right - a.left), static_cast<unsigned>(a.bottom - a.top));
+    XFlush(m_pDisplay);
+}
+
+void X11Frame::takeKeyboardFocus()
+{
+    // Focusing an unmapped window is a protocol error that would end the host.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(m_pDisplay, m_window, &attributes) && attributes.map_state == IsViewable)
+    {
+        ErrorTrap trap(m_pDisplay);
+        XSetInputFocus(m_pDisplay, m_window, RevertToParent, CurrentTime);
+        trap.failed();
+    }
+}
+
+int32_t X11Frame::flagsOf(unsigned int state)
+{
+    int32_t flags = 0;
+    if (state & Button1Mask)
+        flags |= kEventLeftButton;
+    if (state & Button2Mask)
+        flags |= kEventMiddleButton;
+    if (state & Button3Mask)
+        flags |= kEventRightButton;
+    if (state & ShiftMask)
+        flags |= kEventShift;
+    if (state & ControlMask)
+        flags |= kEventControl;
+    if (state & Mod1Mask)
+        flags |= kEventAlt;
+    return flags;
+}
+
+bool X11Frame::keyOf(XKeyEvent& event, KeyEvent& key)
+{
+    char buffer[16];
+    KeySym sym = 0;
+    XLookupString(&event, buffer, sizeof(buffer), &sym, nullptr);
+    key = KeyEvent{};
+    if (event.state & ShiftMask)
+        key.modifier |= kKeyModShift;
+    if (event.state & ControlMask)
+        key.modifier |= kKeyModControl;
+    if (event.state & Mod1Mask)
+        key.modifier |= kKeyModAlt;
+    switch (sym)
+    {
+    case XK_BackSpace: key.virt = kKeyBack; return true;
+    case XK_Tab: key.virt = kKeyTab; return true;
+    case XK_Return: key.virt = kKeyReturn; return true;
+    case XK_KP_Enter: key.virt = kKeyEnter; return true;
+    case XK_Escape: key.virt = kKeyEscape; return true;
+    case XK_End: key.virt = kKeyEnd; return true;
+    case XK_Home: key.virt = kKeyHome; return true;
+    case XK_Left: key.virt = kKeyLeft; return true;
+    case XK_Up: key.virt = kKeyUp; return true;
+    case XK_Right: key.virt = kKeyRight; return true;
+    case XK_Down: key.virt = kKeyDown; return true;
+    case XK_Page_Up: key.virt = kKeyPageUp; return true;
+    case XK_Page_Down: key.virt = kKeyPageDown; return true;
+    case XK_Delete: key.virt = kKeyDelete; return true;
+    default: break;
+    }
+    if (sym == XK_space)
+    {
+        key.virt = kKeySpace;
+        key.character = ' ';
+        return true;
+    }
+    // Latin-1 keysyms are their code points; Unicode keysyms carry 0x01000000.
+    if (sym >= 0x20 && sym <= 0xFF)
+        key.character = static_cast<int32_t>(sym);
+    else if ((sym & 0xFF000000) == 0x01000000)
+        key.character = static_cast<int32_t>(sym & 0x00FFFFFF);
+    else if (sym >= XK_KP_0 && sym <= XK_KP_9)
+        key.character = static_cast<int32_t>('0' + (sym - XK_KP_0));
+    else if (sym == XK_KP_Decimal)
+        key.character = '.';
+    else
+        return false;
+    return true;
+}
+
+void X11Frame::dispatch(XEvent& event)
+{
+    switch (event.type)
+    {
+    case Expose:
+    {
+        Rect r{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+               event.xexpose.y + event.xexpose.height};
+        m_pCallback->platformDrawRect(r);
+        break;
+    }
+    case ButtonPress:
+    {
+        const XButtonEvent& b = event.xbutton;
+        if (b.button == Button4 || b.button == Button5)
+        {
+            m_pCallback->platformOnMouseWheel(b.x, b.y, b.button == Button4 ? 1.0f : -1.0f, flagsOf(b.state));
+            break;
+        }
+        if (b.button > Button3)
+            break;
+        takeKeyboardFocus();
+        int32_t flags = flagsOf(b.state) & ~(kEventLeftButton | kEventMiddleButton | kEventRightButton);
+        flags |= b.button == Button1 ? kEventLeftButton : b.button == Button2 ? kEventMiddleButton : kEventRightButton;
+        if (static_cast<int>(b.button) == m_lastButton && b.time - m_lastPress < 300)
+            flags |= kEventDoubleClick;
+        m_lastButton = static_cast<int>(b.button);
+        m_lastPress = b.time;
+        m_pCallback->platformOnMouseDown(b.x, b.y, flags);
+        break;
+    }
+    case ButtonRelease:
+    {
+        const XButtonEvent& b = event.xbutton;
+        if (b.button > Button3)
+            break;
+        // The state still holds the released button: report it as the button let go.
+        int32_t flags = flagsOf(b.state) & ~(kEventLeftButton | kEventMiddleButton | kEventRightButton);
+        flags |= b.button == Button1 ? kEventLeftButton : b.button == Button2 ? kEventMiddleButton : kEventRightButton;
+        m_pCallback->platformOnMouseUp(b.x, b.y, flags);
+        break;
+    }
+    case MotionNotify:
+        m_pCallback->platformOnMouseMoved(event.xmotion.x, event.xmotion.y, flagsOf(event.xmotion.state));
+        break;
+    case LeaveNotify:
+        if (event.xcrossing.mode == NotifyNormal)
+            m_pCallback->platformOnMouseExited();
+        break;
+    case KeyPress:
+    {
+        KeyEvent key;
+        if (keyOf(event.xkey, key))
+            m_pCallback->platformOnKeyDown(key);
+        break;
+    }
+    case KeyRelease:
+    {
+        KeyEvent key;
+        if (keyOf(event.xkey, key))
+            m_pCallback->platformOnKeyUp(key);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void X11Frame::processEvents()
+{
+    // Bounded, so a flood of motion events cannot hold the host's idle forever.
+    for (int i = 0; i < 256 && XPending(m_pDisplay) > 0; ++i)
+    {
+        XEvent event;
+        XNextEvent(m_pDisplay, &event);
+        // Motion: only the latest position counts.
+        if (event.type == MotionNotify)
+            while (XCheckTypedWindowEvent(m_pDisplay, m_window, MotionNotify, &event))
+            {
+            }
+        dispatch(event);
+    }
+}
+
+} // namespace
+
+namespace detail
+{
+
+IPlatformFrame* createSystemFrame(void* parent, int32_t width, int32_t height, IPlatformFrameCallback* callback)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    X11Frame* frame = new X11Frame(display, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)), width,
+                                   height, callback);
+    if (!frame->ok())
+    {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+void beginSystemGuiSession() {}
+void endSystemGuiSession() {}
+
+} // namespace detail
+
+} // namespace platform

@@ -1,0 +1,73 @@
+// The control base: value bookkeeping, default-value click, edit gestures.
+#include "toolkit/Control.h"
+
+#include <cstring>
+
+#include "toolkit/Frame.h"
+
+CControl::CControl(const CRect& size_, CControlListener* listener_, int32_t tag_, CBitmap* background)
+    : CView(size_), listener(listener_), tag(tag_)
+{
+    if (background)
+        setBackground(background);
+}
+
+CControl::~CControl() = default;
+
+void CControl::bounceValue()
+{
+    if (value > vmax)
+        value = vmax;
+    else if (value < vmin)
+        value = vmin;
+}
+
+bool CControl::checkDefaultValue(int32_t buttons)
+{
+    if (buttons != (kControl | kLButton))
+        return false;
+    const float before = value;
+    setValue(getDefaultValue());
+    if (listener && value != before)
+        listener->valueChanged(this);
+    return true;
+}
+
+void CControl::beginEdit()
+{
+    if (listener)
+        listener->controlBeginEdit(this);
+    if (pParentFrame)
+        pParentFrame->beginEdit(tag);
+}
+
+void CControl::endEdit()
+{
+    if (pParentFrame)
+        pParentFrame->endEdit(tag);
+    if (listener)
+        listener->controlEndEdit(this);
+}
+
+void CControl::copyBackOffset()
+{
+    backOffset.h = size.left;
+    backOffset.v = size.top;
+}
+
+bool CControl::isDirty() const
+{
+    return CView::isDirty() || value != oldValue;
+}
+
+void CControl::setDirty(bool state)
+{
+    CView::setDirty(state);
+    if (!state)
+        oldValue = value;
+}
+
+bool CControl::isTypeOf(const char* type) const
+{
+    return (type && std::strcmp(type, "CControl") == 0) || CView::isTypeOf(type);
+}
