@@ -3,12 +3,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DescriptionText.h"
 #include "description/XmlParser.h"
 
 namespace
@@ -40,8 +40,8 @@ class PluginDescription : public ::testing::Test
   protected:
     void SetUp() override
     {
-        std::ifstream in(ZARVEX_DESCRIPTION_XML_PATH, std::ios::binary);
-        ASSERT_TRUE(in) << "description.xml not found";
+        std::istringstream in(std::string(reinterpret_cast<const char*>(kDescriptionXml), kDescriptionXmlLength),
+                              std::ios::binary);
         testing::internal::CaptureStdout();
         m_reader.parse(in);
         m_output = testing::internal::GetCapturedStdout();

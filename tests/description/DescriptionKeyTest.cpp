@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DescriptionText.h"
 #include "description/DescriptionError.h"
 #include "description/DescriptionKey.h"
 #include "description/DescriptionResource.h"
@@ -175,15 +174,9 @@ TEST(DescriptionResource, ReadsAndDeciphersUnderTheProgramKey)
 
 #ifdef ZARVEX_HAS_EMBEDDED_RESOURCES
 
-std::string readFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(EmbeddedResources, DescriptionDeciphersBackToTheTextAndItsPadding)
 {
-    std::string expected = readFile(ZARVEX_DESCRIPTION_XML_PATH);
+    std::string expected(reinterpret_cast<const char*>(kDescriptionXml), kDescriptionXmlLength);
     ASSERT_FALSE(expected.empty());
     ASSERT_EQ(expected.find('\0'), std::string::npos);
     expected.resize((expected.size() + 15) / 16 * 16, '\0');
