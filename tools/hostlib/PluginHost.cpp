@@ -57,7 +57,7 @@ std::vector<unsigned char> makeArrangement(const std::vector<Speaker>& speakers)
     std::vector<unsigned char> bytes(sizeof(VstSpeakerArrangement) + extra * sizeof(VstSpeakerProperties), 0);
     auto* arrangement = reinterpret_cast<VstSpeakerArrangement*>(bytes.data());
     arrangement->numChannels = static_cast<int32_t>(speakers.size());
-    arrangement->type = speakers.size() == 2 ? kSpeakerArrStereo
+    arrangement->type = speakers.size() == 2   ? kSpeakerArrStereo
                         : speakers.size() == 6 ? kSpeakerArr51
                                                : kSpeakerArrUserDefined;
     for (size_t i = 0; i < speakers.size(); ++i)
@@ -82,9 +82,9 @@ std::vector<Speaker> stereoSpeakers()
 
 std::vector<Speaker> surround51Speakers()
 {
-    return {{3.0f * kPi / 4.0f, 0.0f, 1.0f, kSpeakerL},         {kPi / 4.0f, 0.0f, 1.0f, kSpeakerR},
-            {kPi / 2.0f, 0.0f, 1.0f, kSpeakerC},                {10.0f + kPi / 2.0f, 10.0f, 0.1f, kSpeakerLfe},
-            {-3.0f * kPi / 4.0f, 0.0f, 1.0f, kSpeakerLs},       {-kPi / 4.0f, 0.0f, 1.0f, kSpeakerRs}};
+    return {{3.0f * kPi / 4.0f, 0.0f, 1.0f, kSpeakerL},   {kPi / 4.0f, 0.0f, 1.0f, kSpeakerR},
+            {kPi / 2.0f, 0.0f, 1.0f, kSpeakerC},          {10.0f + kPi / 2.0f, 10.0f, 0.1f, kSpeakerLfe},
+            {-3.0f * kPi / 4.0f, 0.0f, 1.0f, kSpeakerLs}, {-kPi / 4.0f, 0.0f, 1.0f, kSpeakerRs}};
 }
 
 PluginHost::PluginHost() = default;

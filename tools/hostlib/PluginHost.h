@@ -37,7 +37,7 @@ struct Speaker
 
 // Standard positions, as the plug-in classifies them: front is azimuth pi/2, left
 // at larger angles, the LFE marked by azimuth 10 + pi/2, elevation 10, radius 0.1.
-std::vector<Speaker> stereoSpeakers();   // L, R
+std::vector<Speaker> stereoSpeakers();     // L, R
 std::vector<Speaker> surround51Speakers(); // L, R, C, LFE, Ls, Rs
 
 // Entry names tried in order when loading a module.
@@ -45,7 +45,7 @@ extern const char* const kEntryNames[3]; // "VSTPluginMain", "MAIN", "main"
 
 class PluginHost
 {
-public:
+  public:
     PluginHost();
     // Closes the plug-in (effClose) if it is still open, then unloads the module.
     ~PluginHost();
@@ -114,7 +114,7 @@ public:
     size_t callCount(int32_t opcode) const;
     void clearCalls();
 
-private:
+  private:
     static intptr_t VST_CALLBACK hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
                                               void* ptr, float opt);
     intptr_t answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);

@@ -23,14 +23,16 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         ->allow_extra_args(false);
     app.add_option("--block", options.blockSize, "Frames per processing call (default 512)")
         ->check(CLI::Range(1, 65536));
-    app.add_option("--layout", layout,
-                   "Speaker arrangement sent to the plug-in: none, stereo (L, R) or 5.1 (L, R, C, LFE, Ls, Rs)")
+    app.add_option(
+           "--layout", layout,
+           "Speaker arrangement sent to the plug-in: none, stereo (L, R) or 5.1 (L, R, C, LFE, Ls, Rs)")
         ->type_name("none|stereo|5.1");
     app.add_flag("--keep-latency", options.keepLatency,
                  "Write the raw output stream, delayed by the plug-in's latency");
     app.add_option("--tail", options.tailSeconds, "Seconds of output after the input ends (default 0)")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--plugin", options.pluginPath, "Plug-in module (default: ZARVEX_PLUGIN, then the build tree's)");
+    app.add_option("--plugin", options.pluginPath,
+                   "Plug-in module (default: ZARVEX_PLUGIN, then the build tree's)");
     app.add_option("--preset", options.presetIn, "Load a .fxp program or .fxb bank before rendering");
     app.add_option("--save-preset", options.presetOut, "Write the resulting program (.fxp) or bank (.fxb)");
     app.add_flag("--list", options.list, "List the programs and parameters, then stop");

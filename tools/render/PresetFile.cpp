@@ -76,7 +76,8 @@ std::vector<unsigned char> encodePreset(const PresetData& preset)
     return out;
 }
 
-PresetData decodePreset(const std::vector<unsigned char>& bytes, int32_t expectedId, const std::string& fileName)
+PresetData decodePreset(const std::vector<unsigned char>& bytes, int32_t expectedId,
+                        const std::string& fileName)
 {
     const std::string file = "'" + fileName + "'";
     if (bytes.size() < 12 || getInt(bytes, 0) != kChunkMagic)

@@ -33,7 +33,8 @@ std::vector<unsigned char> encodePreset(const PresetData& preset);
 // Checks and reads the bytes of a preset file for the plug-in with id expectedId.
 // Throws RenderError naming what is wrong (another format, another plug-in, a
 // truncated or overlong file); fileName is used in the message.
-PresetData decodePreset(const std::vector<unsigned char>& bytes, int32_t expectedId, const std::string& fileName);
+PresetData decodePreset(const std::vector<unsigned char>& bytes, int32_t expectedId,
+                        const std::string& fileName);
 
 PresetData readPresetFile(const std::string& path, int32_t expectedId);
 // Writes through a temporary file, so a failure leaves no partial file.

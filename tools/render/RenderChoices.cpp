@@ -126,7 +126,8 @@ ParameterSetting parseSetting(const std::string& text)
     double number = std::strtod(begin, &end);
     // Only plain decimal numbers: no hexadecimal, no infinity, no NaN.
     bool plain = setting.value.find_first_not_of("0123456789.+-eE") == std::string::npos;
-    if (setting.value.empty() || end == begin || *end != 0 || !plain || errno == ERANGE || !std::isfinite(number))
+    if (setting.value.empty() || end == begin || *end != 0 || !plain || errno == ERANGE ||
+        !std::isfinite(number))
         throw RenderError("value '" + text.substr(equals + 1) + "' for " + setting.name + " is not a number");
     return setting;
 }

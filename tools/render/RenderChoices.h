@@ -12,14 +12,14 @@ namespace render
 // A failure the user can act on: one line, printed as it is, non-zero exit.
 class RenderError : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 enum class Layout
 {
-    None,     // no speaker arrangement is sent
-    Stereo,   // L, R
+    None,      // no speaker arrangement is sent
+    Stereo,    // L, R
     Surround51 // L, R, C, LFE, Ls, Rs
 };
 
@@ -29,12 +29,12 @@ struct RenderOptions
     std::vector<std::string> sets; // NAME=VALUE, physical values, applied in order
     int blockSize = 512;           // frames per processReplacing call
     Layout layout = Layout::None;
-    bool keepLatency = false;      // write the raw stream instead of compensating
-    double tailSeconds = 0.0;      // extra output after the input ends
-    std::string pluginPath;        // empty: ZARVEX_PLUGIN, then the build tree's module
+    bool keepLatency = false; // write the raw stream instead of compensating
+    double tailSeconds = 0.0; // extra output after the input ends
+    std::string pluginPath;   // empty: ZARVEX_PLUGIN, then the build tree's module
     bool list = false;
-    std::string presetIn;          // .fxp/.fxb to load before rendering
-    std::string presetOut;         // .fxp/.fxb to write after the choices are applied
+    std::string presetIn;  // .fxp/.fxb to load before rendering
+    std::string presetOut; // .fxp/.fxb to write after the choices are applied
     std::string input;
     std::string output;
 };

@@ -30,7 +30,7 @@ constexpr double kProgressMinSeconds = 10.0;
 // A one-line bar on standard error, redrawn when the percentage changes.
 class ProgressBar
 {
-public:
+  public:
     ProgressBar(int64_t total, bool enabled)
         : m_nTotal(total)
         , m_bEnabled(enabled && total > 0)
@@ -60,7 +60,7 @@ public:
         m_bEnabled = false;
     }
 
-private:
+  private:
     int64_t m_nTotal;
     bool m_bEnabled;
     int m_nShown = -1;
@@ -69,7 +69,7 @@ private:
 // The plug-in, started and set up as the options say, before resume.
 class Session
 {
-public:
+  public:
     explicit Session(const RenderOptions& options)
         : m_options(options)
     {
@@ -141,7 +141,8 @@ public:
             ParameterSetting setting = parseSetting(text);
             int index = findParameter(setting.name, m_parameterNames);
             if (!m_host.string2parameter(index, setting.value))
-                throw RenderError("the plug-in refused the value '" + setting.value + "' for " + setting.name);
+                throw RenderError("the plug-in refused the value '" + setting.value + "' for " +
+                                  setting.name);
         }
     }
 
@@ -182,7 +183,7 @@ public:
         }
     }
 
-private:
+  private:
     static std::string padLeft(const std::string& s, size_t width)
     {
         return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
@@ -269,7 +270,8 @@ void renderFile(Session& session, WavReader& in, const RenderOptions& options)
         {
             float* dst = inBuffers[c].data();
             for (int64_t i = 0; i < n; ++i)
-                dst[i] = (c < channels && i < got) ? interleaved[static_cast<size_t>(i * channels + c)] : 0.0f;
+                dst[i] =
+                    (c < channels && i < got) ? interleaved[static_cast<size_t>(i * channels + c)] : 0.0f;
         }
         for (auto& buffer : outBuffers)
             std::fill(buffer.begin(), buffer.begin() + n, 0.0f);
@@ -279,7 +281,8 @@ void renderFile(Session& session, WavReader& in, const RenderOptions& options)
         const int64_t count = std::min<int64_t>(n - skip, outFrames - written);
         for (int64_t i = 0; i < count; ++i)
             for (int c = 0; c < channels; ++c)
-                interleaved[static_cast<size_t>(i * channels + c)] = outBuffers[c][static_cast<size_t>(skip + i)];
+                interleaved[static_cast<size_t>(i * channels + c)] =
+                    outBuffers[c][static_cast<size_t>(skip + i)];
         out.write(interleaved.data(), count);
         processed += n;
         written += count;

@@ -11,7 +11,7 @@ namespace render
 
 class WavReader
 {
-public:
+  public:
     // Opens any format libsndfile reads; throws RenderError naming the file.
     explicit WavReader(const std::string& path);
     ~WavReader();
@@ -25,7 +25,7 @@ public:
     // Reads up to frames interleaved frames; answers the count read (0 at the end).
     int64_t read(float* interleaved, int64_t frames);
 
-private:
+  private:
     void* m_pFile = nullptr;
     std::string m_path;
     int m_nChannels = 0;
@@ -35,7 +35,7 @@ private:
 
 class WavWriter
 {
-public:
+  public:
     // Creates the temporary file for a 32-bit float WAV; throws RenderError.
     WavWriter(const std::string& path, int channels, int sampleRate);
     // Removes the temporary file unless commit succeeded.
@@ -51,7 +51,7 @@ public:
     // The temporary name used for path.
     static std::string temporaryPath(const std::string& path);
 
-private:
+  private:
     void* m_pFile = nullptr;
     std::string m_path;
     std::string m_tempPath;

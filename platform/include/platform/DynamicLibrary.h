@@ -13,7 +13,7 @@ namespace platform
 // movable. Not thread-safe: one owner at a time.
 class DynamicLibrary
 {
-public:
+  public:
     DynamicLibrary() = default;
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
@@ -34,7 +34,7 @@ public:
     // The system's text for the last failure of open or symbol ("" when none).
     const std::string& lastError() const { return m_error; }
 
-private:
+  private:
     void* m_pHandle = nullptr;
     std::string m_error;
 };

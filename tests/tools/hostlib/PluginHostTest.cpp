@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Modules, EntryTest,
                          ::testing::Values(EntryCase{FAKE_MODULE_VSTPLUGINMAIN, "VSTPluginMain"},
                                            EntryCase{FAKE_MODULE_MAIN_UPPER, "MAIN"},
                                            EntryCase{FAKE_MODULE_MAIN_LOWER, "main"}),
-                         [](const auto& info) { return std::string(info.param.entry) + "_" + std::to_string(info.index); });
+                         [](const auto& info)
+                         { return std::string(info.param.entry) + "_" + std::to_string(info.index); });
 
 TEST(PluginHostTest, RefusesModulesItCannotUse)
 {
@@ -112,10 +113,12 @@ TEST(PluginHostTest, RecordsCallbacksFromManyThreads)
     host.clearCalls();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&host, t] {
-            for (int i = 0; i < 500; ++i)
-                host.setParameter(t & 1, 0.5f);
-        });
+        threads.emplace_back(
+            [&host, t]
+            {
+                for (int i = 0; i < 500; ++i)
+                    host.setParameter(t & 1, 0.5f);
+            });
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(host.callCount(audioMasterAutomate), 2000u);
@@ -173,7 +176,7 @@ TEST(PluginHostTest, SpeakerArrangementsCarryStandardPositions)
 
     auto surround = hostlib::surround51Speakers();
     ASSERT_EQ(surround.size(), 6u);
-    const float expected[6][3] = {{3 * pi / 4, 0, 1}, {pi / 4, 0, 1},  {pi / 2, 0, 1},
+    const float expected[6][3] = {{3 * pi / 4, 0, 1},      {pi / 4, 0, 1},      {pi / 2, 0, 1},
                                   {10 + pi / 2, 10, 0.1f}, {-3 * pi / 4, 0, 1}, {-pi / 4, 0, 1}};
     for (int i = 0; i < 6; ++i)
     {

@@ -91,7 +91,8 @@ intptr_t VST_CALLBACK dispatcher(AEffect* effect, int32_t opcode, int32_t index,
             effect->initialDelay = kLatency;
         }
         return 0;
-    case effGetChunk: {
+    case effGetChunk:
+    {
         int count = index ? 1 : kPrograms;
         int first = index ? fake->program : 0;
         for (int p = 0; p < count; ++p)
@@ -100,7 +101,8 @@ intptr_t VST_CALLBACK dispatcher(AEffect* effect, int32_t opcode, int32_t index,
         *static_cast<void**>(ptr) = fake->chunk;
         return count * 24;
     }
-    case effSetChunk: {
+    case effSetChunk:
+    {
         auto* bytes = static_cast<const unsigned char*>(ptr);
         int count = index ? 1 : kPrograms;
         int first = index ? fake->program : 0;

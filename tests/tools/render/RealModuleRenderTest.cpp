@@ -39,7 +39,7 @@ std::string readBytes(const std::string& path)
 
 class RealModuleTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         dir = scratchFolder(testName());
@@ -64,7 +64,8 @@ protected:
         ASSERT_EQ(out.frames(), in.frames());
         for (size_t n = 0; n < out.frames(); ++n)
             for (int c = 0; c < in.channels; ++c)
-                ASSERT_EQ(out.at(n, c), n >= delay ? in.at(n - delay, c) : 0.0f) << "frame " << n << " ch " << c;
+                ASSERT_EQ(out.at(n, c), n >= delay ? in.at(n - delay, c) : 0.0f)
+                    << "frame " << n << " ch " << c;
     }
 
     std::string dir, input, output;
@@ -92,7 +93,8 @@ TEST_P(RealModuleShapeTest, WetZeroIsTheInputDelayedByExactly1024Frames)
     writeWav(input, in);
     const std::string block = std::to_string(GetParam().block);
 
-    RunResult raw = render({"--set", "Wet=0", "--block", block, "--layout", GetParam().layout, "--keep-latency"});
+    RunResult raw =
+        render({"--set", "Wet=0", "--block", block, "--layout", GetParam().layout, "--keep-latency"});
     ASSERT_EQ(raw.code, 0) << raw.err;
     expectDelayed(in, readWav(output), kLatency);
 
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(ChannelsBlocksLayouts, RealModuleShapeTest,
                          ::testing::Values(ShapeCase{1, 100, "none"}, ShapeCase{2, 1024, "none"},
                                            ShapeCase{2, 512, "stereo"}, ShapeCase{6, 4096, "none"},
                                            ShapeCase{6, 777, "5.1"}),
-                         [](const auto& info) {
+                         [](const auto& info)
+                         {
                              std::string layout = info.param.layout;
                              return std::to_string(info.param.channels) + "ch_block" +
                                     std::to_string(info.param.block) + "_" +
@@ -117,8 +120,8 @@ TEST_F(RealModuleTest, ListShowsTheTenProgramsAndSixParameters)
     RunResult r = render({"--list"}, false);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Programs (10)"), std::string::npos) << r.out;
-    for (const char* name : {"classic flanger", "slow flanger", "weeper", "fast flanger", "up and down", "swirl",
-                             "rotor spread", "black stomp", "blur", "windmill"})
+    for (const char* name : {"classic flanger", "slow flanger", "weeper", "fast flanger", "up and down",
+                             "swirl", "rotor spread", "black stomp", "blur", "windmill"})
         EXPECT_NE(r.out.find(name), std::string::npos) << name;
     EXPECT_NE(r.out.find("Parameters (6)"), std::string::npos);
     for (const char* name : {"(LfoShape)", "(LfoRate)", "(LfoDepth)", "(Wet)", "(FeedBack)", "(Delay)"})
@@ -147,8 +150,8 @@ TEST_F(RealModuleTest, ProgramPresetRendersLikeTheProgram)
     const std::string fxp = dir + "/weeper.fxp";
     ASSERT_EQ(render({"--program", "weeper", "--save-preset", fxp}, false).code, 0);
     std::string bytes = readBytes(fxp);
-    render::PresetData preset = render::decodePreset(std::vector<unsigned char>(bytes.begin(), bytes.end()),
-                                                     kZarvexId, fxp);
+    render::PresetData preset =
+        render::decodePreset(std::vector<unsigned char>(bytes.begin(), bytes.end()), kZarvexId, fxp);
     EXPECT_EQ(preset.chunk.size(), 88u);
     EXPECT_EQ(preset.name, "weeper");
     EXPECT_EQ(preset.count, 6); // a program file carries the parameter count
@@ -185,8 +188,8 @@ TEST_F(RealModuleTest, ABankOfTheWrongSizeIsRefused)
     bank.chunk.assign(876, 0);
     std::vector<unsigned char> bytes = render::encodePreset(bank);
     const std::string fxb = dir + "/short.fxb";
-    std::ofstream(fxb, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(fxb, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     RunResult r = render({"--preset", fxb});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("holds a 876-byte bank; the plug-in's are 880 bytes"), std::string::npos) << r.err;

@@ -16,8 +16,9 @@ TEST(RenderChoicesTest, ParameterByHostOrDescriptionNameWithoutCase)
     {
         const char* name;
         int index;
-    } cases[] = {{"Shape", 0}, {"rate", 1},     {"DEPTH", 2},   {"Wet", 3},    {"feedBACK", 4}, {"Delay", 5},
-                 {"LfoShape", 0}, {"lforate", 1}, {"LFODEPTH", 2}, {"FeedBack", 4}, {" wet ", 3}};
+    } cases[] = {{"Shape", 0},    {"rate", 1},     {"DEPTH", 2},    {"Wet", 3},
+                 {"feedBACK", 4}, {"Delay", 5},    {"LfoShape", 0}, {"lforate", 1},
+                 {"LFODEPTH", 2}, {"FeedBack", 4}, {" wet ", 3}};
     for (const auto& c : cases)
         EXPECT_EQ(render::findParameter(c.name, kHostNames), c.index) << c.name;
     EXPECT_THROW(render::findParameter("Speed", kHostNames), RenderError);

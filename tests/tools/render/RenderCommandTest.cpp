@@ -32,7 +32,7 @@ std::string testName()
 
 class RenderCommandTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         dir = scratchFolder(testName());
@@ -225,26 +225,25 @@ TEST_P(RenderBadInputTest, OneClearLineNonZeroExitAndNoOutput)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderBadInputTest,
-    ::testing::Values(
-        BadCase{"MissingInput", {"DIR/none.wav", "DIR/out.wav"}, "cannot read"},
-        BadCase{"NotAudio", {"DIR/text.wav", "DIR/out.wav"}, "cannot read"},
-        BadCase{"UnknownParameter", {"--set", "Bogus=1"}, "unknown parameter 'Bogus'"},
-        BadCase{"ValueNotANumber", {"--set", "Wet=abc"}, "is not a number"},
-        BadCase{"ValueWithUnit", {"--set", "Delay=5ms"}, "is not a number"},
-        BadCase{"ValueInfinite", {"--set", "Wet=inf"}, "is not a number"},
-        BadCase{"ValueNaN", {"--set", "Wet=nan"}, "is not a number"},
-        BadCase{"SetWithoutValue", {"--set", "Wet"}, "NAME=VALUE"},
-        BadCase{"UnknownProgram", {"--program", "nosuch"}, "unknown program 'nosuch'"},
-        BadCase{"ProgramOutOfRange", {"--program", "3"}, "program 3 does not exist"},
-        BadCase{"SevenChannels", {}, "takes 1 to 6", 7},
-        BadCase{"LayoutNeedsStereo", {"--layout", "stereo"}, "needs a 2-channel input"},
-        BadCase{"LayoutNeeds51", {"--layout", "5.1"}, "needs a 6-channel input", 2},
-        BadCase{"UnknownLayout", {"--layout", "quad"}, "unknown layout"},
-        BadCase{"ZeroBlock", {"--block", "0"}, "see --help"},
-        BadCase{"NegativeTail", {"--tail", "-1"}, "see --help"},
-        BadCase{"MissingModule", {"--plugin", "DIR/none.so"}, "cannot start the plug-in"},
-        BadCase{"OutputFolderMissing", {"DIR/in.wav", "DIR/no/out.wav"}, "cannot write"},
-        BadCase{"OnlyInput", {"DIR/in.wav"}, "give an INPUT and an OUTPUT"}),
+    ::testing::Values(BadCase{"MissingInput", {"DIR/none.wav", "DIR/out.wav"}, "cannot read"},
+                      BadCase{"NotAudio", {"DIR/text.wav", "DIR/out.wav"}, "cannot read"},
+                      BadCase{"UnknownParameter", {"--set", "Bogus=1"}, "unknown parameter 'Bogus'"},
+                      BadCase{"ValueNotANumber", {"--set", "Wet=abc"}, "is not a number"},
+                      BadCase{"ValueWithUnit", {"--set", "Delay=5ms"}, "is not a number"},
+                      BadCase{"ValueInfinite", {"--set", "Wet=inf"}, "is not a number"},
+                      BadCase{"ValueNaN", {"--set", "Wet=nan"}, "is not a number"},
+                      BadCase{"SetWithoutValue", {"--set", "Wet"}, "NAME=VALUE"},
+                      BadCase{"UnknownProgram", {"--program", "nosuch"}, "unknown program 'nosuch'"},
+                      BadCase{"ProgramOutOfRange", {"--program", "3"}, "program 3 does not exist"},
+                      BadCase{"SevenChannels", {}, "takes 1 to 6", 7},
+                      BadCase{"LayoutNeedsStereo", {"--layout", "stereo"}, "needs a 2-channel input"},
+                      BadCase{"LayoutNeeds51", {"--layout", "5.1"}, "needs a 6-channel input", 2},
+                      BadCase{"UnknownLayout", {"--layout", "quad"}, "unknown layout"},
+                      BadCase{"ZeroBlock", {"--block", "0"}, "see --help"},
+                      BadCase{"NegativeTail", {"--tail", "-1"}, "see --help"},
+                      BadCase{"MissingModule", {"--plugin", "DIR/none.so"}, "cannot start the plug-in"},
+                      BadCase{"OutputFolderMissing", {"DIR/in.wav", "DIR/no/out.wav"}, "cannot write"},
+                      BadCase{"OnlyInput", {"DIR/in.wav"}, "give an INPUT and an OUTPUT"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RenderCommandTest, AFailedRunKeepsAnEarlierOutput)
@@ -269,7 +268,8 @@ TEST_F(RenderCommandTest, ProgramPresetRoundTrip)
     ASSERT_EQ(saved.code, 0) << saved.err;
 
     std::ifstream file(fxp, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
     render::PresetData preset = render::decodePreset(bytes, fourCharCode('F', 'k', 'D', 'l'), fxp);
     EXPECT_FALSE(preset.isBank);
     EXPECT_EQ(preset.name, "third");
@@ -332,8 +332,8 @@ TEST_P(RenderBrokenPresetTest, IsRejectedAndChangesNothing)
     std::vector<unsigned char> bytes = render::encodePreset(preset);
     GetParam().breakIt(bytes);
     const std::string fxp = dir + "/broken.fxp";
-    std::ofstream(fxp, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(fxp, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     const std::string saved = dir + "/saved.fxp";
     RunResult r = render({"--preset", fxp, "--save-preset", saved});
@@ -348,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RenderBrokenPresetTest,
     ::testing::Values(
         BrokenPreset{"ForeignPlugIn", "another plug-in (id 'ABCD'",
-                     [](std::vector<unsigned char>& b) { b[16] = 'A', b[17] = 'B', b[18] = 'C', b[19] = 'D'; }},
+                     [](std::vector<unsigned char>& b)
+                     { b[16] = 'A', b[17] = 'B', b[18] = 'C', b[19] = 'D'; }},
         BrokenPreset{"Truncated", "truncated", [](std::vector<unsigned char>& b) { b.resize(b.size() - 5); }},
         BrokenPreset{"TruncatedHeader", "truncated", [](std::vector<unsigned char>& b) { b.resize(40); }},
         BrokenPreset{"TrailingBytes", "wrong size", [](std::vector<unsigned char>& b) { b.push_back(0); }},
@@ -356,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenPreset{"ParameterPreset", "single parameter values",
                      [](std::vector<unsigned char>& b) { b[8] = 'F', b[9] = 'x', b[10] = 'C', b[11] = 'k'; }},
         BrokenPreset{"ChunkOfWrongLength", "holds a 20-byte program",
-                     [](std::vector<unsigned char>& b) {
+                     [](std::vector<unsigned char>& b)
+                     {
                          // A consistent file whose chunk is 4 bytes short of the plug-in's.
                          b.resize(b.size() - 4);
                          b[7] = static_cast<unsigned char>(b[7] - 4);

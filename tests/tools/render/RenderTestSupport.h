@@ -13,7 +13,10 @@ struct Audio
     int sampleRate = 0;
     std::vector<float> samples; // interleaved
     size_t frames() const { return channels ? samples.size() / static_cast<size_t>(channels) : 0; }
-    float at(size_t frame, int channel) const { return samples[frame * static_cast<size_t>(channels) + channel]; }
+    float at(size_t frame, int channel) const
+    {
+        return samples[frame * static_cast<size_t>(channels) + channel];
+    }
 };
 
 // A deterministic signal in -0.9..0.9 that differs on every channel and frame.
