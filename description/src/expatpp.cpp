@@ -2,12 +2,9 @@
 
 #include <expat.h>
 
-// Expat 2.6 and later may hold back a large token until much more input has
-// arrived; the reader needs every complete element of a load reported by the
-// end of that load.
-#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
-#define ZARVEX_EXPAT_HAS_REPARSE_DEFERRAL 1
-#endif
+// ZARVEX_EXPAT_HAS_REPARSE_DEFERRAL: the build found XML_SetReparseDeferralEnabled.
+// Such an expat may hold back a large token until much more input has arrived;
+// the reader needs every complete element of a load reported by its end.
 
 namespace
 {
