@@ -173,6 +173,14 @@ build_native() {
 
 build_windows() {
   say "cross-building into $build"
+  # A changed toolchain file only takes effect in a fresh cache.
+  local sum
+  sum=$(sha1sum "$toolchain" | cut -d' ' -f1)
+  if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/.toolchain-sum" 2>/dev/null)" != "$sum" ]; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+  fi
+  mkdir -p "$build"
+  echo "$sum" >"$build/.toolchain-sum"
   # Tests are found when ctest runs (under Wine), not when they are linked.
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZARVEX_WINDOWS_DEPS="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DZARVEX_HOST_TOOLS_DIR="$native/tools" -DZARVEX_BUILD_BENCH=OFF \

@@ -4,10 +4,14 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-file(GLOB windows_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*Test.cpp)
-add_executable(windows_tests ${windows_test_sources})
+set(here ${CMAKE_CURRENT_LIST_DIR})
+add_executable(windows_tests ${here}/BaseCodePageTest.cpp ${here}/BaseSystemTest.cpp ${here}/ResourcesTest.cpp)
 set_target_properties(windows_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/windows)
-target_link_libraries(windows_tests PRIVATE zarvex_platform_window GTest::gtest_main)
+target_link_libraries(windows_tests PRIVATE zarvex_platform GTest::gtest_main)
+if(TARGET zarvex_platform_win32)
+  target_sources(windows_tests PRIVATE ${here}/Win32FrameTest.cpp)
+  target_link_libraries(windows_tests PRIVATE zarvex_platform_window)
+endif()
 
 # The resource files as the test program sees them: under Wine the build machine's
 # file system is drive Z:.
@@ -32,4 +36,12 @@ if(TARGET zarvex_resources)
   endif()
 endif()
 
-gtest_discover_tests(windows_tests)
+# The editor in a real window, through the module as a host loads it.
+if(TARGET Zarvex AND TARGET zarvex_hostlib AND TARGET zarvex_editor)
+  target_sources(windows_tests PRIVATE ${here}/EditorWindowTest.cpp)
+  target_link_libraries(windows_tests PRIVATE zarvex_hostlib)
+  target_compile_definitions(windows_tests PRIVATE ZARVEX_DLL_FILE="${drive}$<TARGET_FILE:Zarvex>")
+  add_dependencies(windows_tests Zarvex)
+endif()
+
+gtest_discover_tests(windows_tests WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests/windows)

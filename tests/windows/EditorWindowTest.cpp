@@ -1,0 +1,266 @@
+// Zarvex.dll's editor in a real host window: opened with effEditOpen, drawn, its
+// native "Tri" radio button clicked, closed without leaving a window behind.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/hostlib/PluginHost.h"
+
+namespace
+{
+
+#if defined(ZARVEX_DLL_FILE)
+
+void pumpMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+struct Found
+{
+    const wchar_t* className;
+    const wchar_t* text; // null: any
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK collect(HWND window, LPARAM user)
+{
+    auto* found = reinterpret_cast<Found*>(user);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (found->className && _wcsnicmp(name, found->className, wcslen(found->className)) != 0)
+        return TRUE;
+    if (found->text)
+    {
+        wchar_t text[64] = {};
+        GetWindowTextW(window, text, 64);
+        if (std::wstring(text) != found->text)
+            return TRUE;
+    }
+    found->windows.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> children(HWND parent, const wchar_t* className = nullptr, const wchar_t* text = nullptr)
+{
+    Found found{className, text, {}};
+    EnumChildWindows(parent, collect, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
+
+std::vector<HWND> threadWindows(const wchar_t* className)
+{
+    Found found{className, nullptr, {}};
+    EnumThreadWindows(GetCurrentThreadId(), collect, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
+
+// Closes every message box of this process and counts it: a box left open would
+// block the test under Xvfb for ever.
+class BoxWatcher
+{
+public:
+    BoxWatcher()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~BoxWatcher()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    int boxes() const { return m_nBoxes.load(); }
+
+private:
+    static BOOL CALLBACK closeBox(HWND window, LPARAM user)
+    {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (process == GetCurrentProcessId() && std::wstring(name) == L"#32770" && IsWindowVisible(window))
+        {
+            wchar_t caption[128] = {};
+            GetWindowTextW(window, caption, 128);
+            std::fwprintf(stderr, L"closing an unexpected message box: %ls\n", caption);
+            PostMessageW(window, WM_COMMAND, IDOK, 0);
+            ++reinterpret_cast<BoxWatcher*>(user)->m_nBoxes;
+        }
+        return TRUE;
+    }
+    void run()
+    {
+        while (!m_stop)
+        {
+            EnumWindows(closeBox, reinterpret_cast<LPARAM>(this));
+            Sleep(50);
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_nBoxes{0};
+    std::thread m_thread;
+};
+
+// Distinct colours of the window's pixels on the screen; written as a BMP beside
+// the test for a human to look at.
+size_t screenshotColours(HWND window, int width, int height, const char* bmpPath)
+{
+    HDC source = GetDC(window);
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::set<uint32_t> colours;
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (int i = 0; i < width * height; ++i)
+        colours.insert(pixels[i] & 0xFFFFFF);
+    if (std::FILE* file = std::fopen(bmpPath, "wb"))
+    {
+        BITMAPFILEHEADER header{};
+        header.bfType = 0x4D42;
+        header.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+        header.bfSize = header.bfOffBits + static_cast<DWORD>(width * height * 4);
+        std::fwrite(&header, sizeof(header), 1, file);
+        std::fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, file);
+        std::fwrite(bits, 4, static_cast<size_t>(width * height), file);
+        std::fclose(file);
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, source);
+    return colours.size();
+}
+
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_host.start(ZARVEX_DLL_FILE)) << m_host.error();
+        m_host.open();
+        m_host.setSampleRate(44100.0f);
+        m_host.setBlockSize(512);
+        m_host.resume();
+        m_window = CreateWindowExW(0, L"STATIC", L"Zarvex test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                                   320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(m_window, nullptr);
+    }
+    void TearDown() override
+    {
+        m_host.close();
+        if (m_window)
+            DestroyWindow(m_window);
+        pumpMessages();
+        EXPECT_EQ(m_watcher.boxes(), 0);
+    }
+
+    // Idle as a host does: messages, then effEditIdle.
+    void idle(int rounds = 3)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            pumpMessages();
+            m_host.dispatch(effEditIdle);
+        }
+        pumpMessages();
+    }
+
+    BoxWatcher m_watcher;
+    hostlib::PluginHost m_host;
+    HWND m_window = nullptr;
+};
+
+TEST_F(EditorWindowTest, OpensDrawsTakesAClickAndClosesClean)
+{
+    ASSERT_TRUE(m_host.effect()->flags & effFlagsHasEditor);
+    ERect* rect = nullptr;
+    ASSERT_EQ(m_host.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    const int width = rect->right - rect->left;
+    const int height = rect->bottom - rect->top;
+    EXPECT_EQ(width, 189);
+    EXPECT_EQ(height, 250);
+
+    ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, m_window), 1);
+    idle();
+    std::vector<HWND> frames = children(m_window, L"ZarvexFrame");
+    ASSERT_EQ(frames.size(), 1u);
+    HWND frame = frames[0];
+    RECT client{};
+    GetClientRect(frame, &client);
+    EXPECT_EQ(client.right, width);
+    EXPECT_EQ(client.bottom, height);
+
+    // The background bitmap and the knobs make far more than a handful of colours.
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    idle();
+    EXPECT_GT(screenshotColours(frame, width, height, "editor-screenshot.bmp"), 50u);
+
+    std::vector<HWND> tri = children(frame, L"BUTTON", L"Tri");
+    std::vector<HWND> sine = children(frame, L"BUTTON", L"Sin");
+    ASSERT_EQ(tri.size(), 1u);
+    ASSERT_EQ(sine.size(), 1u);
+    EXPECT_EQ(GetWindowLongPtrW(tri[0], GWL_STYLE) & BS_TYPEMASK, BS_RADIOBUTTON);
+    // Each native button has its own tool tip.
+    EXPECT_GE(threadWindows(L"tooltips_class32").size(), 2u);
+
+    // LfoShape starts on the sine (program 0).
+    EXPECT_EQ(m_host.getParameter(0), 0.0f);
+    m_host.clearCalls();
+    SendMessageW(tri[0], BM_CLICK, 0, 0);
+    idle();
+    EXPECT_EQ(m_host.getParameter(0), 1.0f);
+    bool automated = false;
+    for (const hostlib::HostCall& call : m_host.calls())
+        if (call.opcode == audioMasterAutomate && call.index == 0 && call.opt == 1.0f)
+            automated = true;
+    EXPECT_TRUE(automated);
+    EXPECT_EQ(SendMessageW(tri[0], BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(sine[0], BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+    m_host.dispatch(effEditClose);
+    pumpMessages();
+    EXPECT_TRUE(children(m_window).empty());
+    EXPECT_TRUE(threadWindows(L"tooltips_class32").empty());
+
+    // Reopened, the window shows the current value again; closed, nothing is left.
+    ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, m_window), 1);
+    idle();
+    frames = children(m_window, L"ZarvexFrame");
+    ASSERT_EQ(frames.size(), 1u);
+    tri = children(frames[0], L"BUTTON", L"Tri");
+    ASSERT_EQ(tri.size(), 1u);
+    EXPECT_EQ(SendMessageW(tri[0], BM_GETCHECK, 0, 0), BST_CHECKED);
+    m_host.dispatch(effEditClose);
+    pumpMessages();
+    EXPECT_TRUE(children(m_window).empty());
+    EXPECT_TRUE(threadWindows(L"tooltips_class32").empty());
+    EXPECT_TRUE(threadWindows(L"ZarvexFrame").empty());
+}
+
+#endif
+
+} // namespace
