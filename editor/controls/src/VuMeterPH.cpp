@@ -198,7 +198,8 @@ void CVuMeterPH::draw(CDrawContext* context)
     rectOff.bound(r);
     rectPeak.bound(r);
 
-    auto blit = [&](CBitmap* bitmap, const CRect& area) {
+    auto blit = [&](CBitmap* bitmap, const CRect& area)
+    {
         if (!bitmap || area.isEmpty())
             return;
         const CPoint source(area.left - r.left, area.top - r.top);

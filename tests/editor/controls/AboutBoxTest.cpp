@@ -17,7 +17,7 @@ const uint32_t kBlue = argb(0, 0, 255);
 // corner; the about bitmap is red.
 class AboutBoxTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         CBitmap* background = solidBitmap(100, 100, kBlue);

@@ -20,7 +20,7 @@ namespace controls_test
 // each change (through getValue, as the editor reads it).
 class RecordingListener : public CControlListener
 {
-public:
+  public:
     void valueChanged(CControl* control) override
     {
         events.push_back("change");
@@ -49,7 +49,7 @@ public:
 // The editor side of a frame: knob mode and the edit gestures that reach it.
 class RecordingEditor : public VSTGUIEditorInterface
 {
-public:
+  public:
     int32_t getKnobMode() const override { return knobMode; }
     void beginEdit(int32_t index) override { begins.push_back(index); }
     void endEdit(int32_t index) override { ends.push_back(index); }
@@ -78,7 +78,7 @@ inline CBitmap* solidBitmap(int32_t width, int32_t height, uint32_t pixel)
 // frame pixels.
 class TestFrame
 {
-public:
+  public:
     TestFrame(int32_t width, int32_t height, VSTGUIEditorInterface* editor = nullptr)
         : frame(new CFrame(CRect(0, 0, width, height), nullptr, editor))
     {
@@ -91,8 +91,14 @@ public:
     {
         return static_cast<platform::HeadlessFrame*>(frame->getPlatformFrame());
     }
-    void down(int32_t x, int32_t y, int32_t buttons = kLButton) { headless()->injectMouseDown(x, y, buttons); }
-    void move(int32_t x, int32_t y, int32_t buttons = kLButton) { headless()->injectMouseMoved(x, y, buttons); }
+    void down(int32_t x, int32_t y, int32_t buttons = kLButton)
+    {
+        headless()->injectMouseDown(x, y, buttons);
+    }
+    void move(int32_t x, int32_t y, int32_t buttons = kLButton)
+    {
+        headless()->injectMouseMoved(x, y, buttons);
+    }
     void up(int32_t x, int32_t y, int32_t buttons = kLButton) { headless()->injectMouseUp(x, y, buttons); }
     void click(int32_t x, int32_t y)
     {
@@ -129,7 +135,7 @@ public:
 // Replaces the platform clock while alive; now is in milliseconds.
 class ManualClock
 {
-public:
+  public:
     ManualClock()
     {
         s_now = 0;
@@ -142,7 +148,7 @@ public:
     void advance(uint32_t ms) { s_now += ms; }
     void set(uint32_t ms) { s_now = ms; }
 
-private:
+  private:
     static uint32_t read() { return s_now; }
     static inline uint32_t s_now = 0;
 };

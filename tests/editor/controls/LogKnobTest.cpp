@@ -45,21 +45,20 @@ TEST_P(LogKnobMapping, PositionAndValueFollowTheLogarithm)
     knob->forget();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bases, LogKnobMapping,
-    ::testing::Values(
-        // sqrt(2) - 1
-        MappingCase{2.0f, 0.0f, 1.0f, 0.5f, 0.41421356f},
-        // (sqrt(10) - 1) / 9
-        MappingCase{10.0f, 0.0f, 1.0f, 0.5f, 0.24025307f},
-        // Bases of 1 or less act as 2, also after a change of range:
-        // (2^1 - 2^0) * 2 / (2^2 - 2^0) = 2/3.
-        MappingCase{1.0f, 0.0f, 2.0f, 1.0f, 2.0f / 3.0f},
-        MappingCase{0.5f, 0.0f, 2.0f, 1.0f, 2.0f / 3.0f},
-        MappingCase{0.0f, 0.0f, 1.0f, 0.5f, 0.41421356f},
-        MappingCase{-3.0f, 0.0f, 1.0f, 0.5f, 0.41421356f},
-        // (2^0.5 - 2^-1) * 2 / (2^1 - 2^-1) = 0.28284
-        MappingCase{0.5f, -1.0f, 1.0f, 0.0f, -1.0f + 2.0f * (1.0f - 0.5f) / 1.5f}));
+INSTANTIATE_TEST_SUITE_P(Bases, LogKnobMapping,
+                         ::testing::Values(
+                             // sqrt(2) - 1
+                             MappingCase{2.0f, 0.0f, 1.0f, 0.5f, 0.41421356f},
+                             // (sqrt(10) - 1) / 9
+                             MappingCase{10.0f, 0.0f, 1.0f, 0.5f, 0.24025307f},
+                             // Bases of 1 or less act as 2, also after a change of range:
+                             // (2^1 - 2^0) * 2 / (2^2 - 2^0) = 2/3.
+                             MappingCase{1.0f, 0.0f, 2.0f, 1.0f, 2.0f / 3.0f},
+                             MappingCase{0.5f, 0.0f, 2.0f, 1.0f, 2.0f / 3.0f},
+                             MappingCase{0.0f, 0.0f, 1.0f, 0.5f, 0.41421356f},
+                             MappingCase{-3.0f, 0.0f, 1.0f, 0.5f, 0.41421356f},
+                             // (2^0.5 - 2^-1) * 2 / (2^1 - 2^-1) = 0.28284
+                             MappingCase{0.5f, -1.0f, 1.0f, 0.0f, -1.0f + 2.0f * (1.0f - 0.5f) / 1.5f}));
 
 TEST(LogKnob, BaseOfOneOrLessBecomesTwo)
 {
@@ -139,7 +138,7 @@ TEST(LogKnob, PointerAngleFollowsThePosition)
 // A knob in a headless frame.
 class LogKnobMouse : public ::testing::Test
 {
-protected:
+  protected:
     // A 100 x 200 knob at (10, 100).
     void SetUp() override
     {
@@ -311,7 +310,7 @@ TEST_F(LogKnobMouse, NoMouseHandlingWithoutLeftButtonOrWhenDisabled)
 // Each frame k of the strip is filled with red = k.
 class AnimLogKnobFrames : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         strip = new CBitmap(49, 91 * 49);
@@ -338,7 +337,7 @@ protected:
 // Exposes the knob position for exact frame checks.
 class PositionedAnimKnob : public CAnimLogKnob
 {
-public:
+  public:
     using CAnimLogKnob::CAnimLogKnob;
     void setPosition(float position) { value = position; }
 };
@@ -363,7 +362,8 @@ TEST_F(AnimLogKnobFrames, EndsOfTheRangeShowFirstAndLastFrame)
 {
     for (float base : {2.0f, 10.0f, 3.7f})
     {
-        CAnimLogKnob* knob = new CAnimLogKnob(CRect(0, 0, 49, 49), nullptr, 0, 91, 49, strip, CPoint(0, 0), base);
+        CAnimLogKnob* knob =
+            new CAnimLogKnob(CRect(0, 0, 49, 49), nullptr, 0, 91, 49, strip, CPoint(0, 0), base);
         knob->setValue(1.0f);
         EXPECT_EQ(shownFrame(knob), 90) << base;
         knob->setValue(2.0f);
@@ -389,7 +389,8 @@ TEST_F(AnimLogKnobFrames, StripWithoutFramesDrawsWithoutFailing)
 
 TEST(LogKnobTypes, TypeNamesAndCopies)
 {
-    CAnimLogKnob* knob = new CAnimLogKnob(CRect(0, 0, 49, 49), nullptr, 3, 91, 49, nullptr, CPoint(0, 0), 10.0f);
+    CAnimLogKnob* knob =
+        new CAnimLogKnob(CRect(0, 0, 49, 49), nullptr, 3, 91, 49, nullptr, CPoint(0, 0), 10.0f);
     for (const char* type : {"CAnimLogKnob", "CLogKnob", "CKnob", "CControl", "CView"})
         EXPECT_TRUE(knob->isTypeOf(type)) << type;
     EXPECT_FALSE(knob->isTypeOf("CAnimKnob"));

@@ -35,7 +35,7 @@ void longText(float, char* text)
 // A field for a 0..100 parameter in a headless frame.
 class NumberEditTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         field = new CNumberEdit(CRect(10, 10, 90, 30), &listener, 3);

@@ -21,7 +21,7 @@ intptr_t command(int32_t id, int32_t notification = platform::kNotifyClicked)
 
 class VstWButtonTest : public ::testing::Test
 {
-protected:
+  protected:
     CVstWButton* addButton(int32_t kind, int32_t tag = 4, const CRect& r = CRect(10, 10, 90, 40),
                            const char* toolTip = "Tip")
     {
@@ -69,7 +69,8 @@ TEST_P(VstWButtonKinds, EveryClickTogglesAndTheLookFollows)
     // A kick button shows no state; the others show the pushed look or the mark.
     EXPECT_EQ(on != off, c.showsState || c.showsCheck);
 
-    EXPECT_EQ(listener.events, (std::vector<std::string>{"begin", "change", "end", "begin", "change", "end"}));
+    EXPECT_EQ(listener.events,
+              (std::vector<std::string>{"begin", "change", "end", "begin", "change", "end"}));
     EXPECT_EQ(listener.values, (std::vector<float>{1.0f, 0.0f}));
     // The gesture reaches the listener only, not the frame's editor.
     EXPECT_TRUE(editor.begins.empty());
@@ -154,14 +155,17 @@ TEST_F(VstWButtonTest, FontChangesTheCaption)
 TEST_F(VstWButtonTest, ToolTipTextReachesTheWindow)
 {
     ManualClock clock;
-    CVstWButton* button = addButton(CVstWButton::kPushButton, 4, CRect(10, 10, 90, 40), "Zur\xC3\xBC" "cksetzen");
+    CVstWButton* button = addButton(CVstWButton::kPushButton, 4, CRect(10, 10, 90, 40),
+                                    "Zur\xC3\xBC"
+                                    "cksetzen");
     EXPECT_TRUE(button->hasToolTip());
     CTooltipSupport* tips = new CTooltipSupport(frame.frame, nullptr, 500);
     frame.move(50, 25, 0);
     clock.advance(600);
     frame.frame->idle();
     EXPECT_TRUE(tips->isVisible());
-    EXPECT_STREQ(tips->getText(), "Zur\xC3\xBC" "cksetzen");
+    EXPECT_STREQ(tips->getText(), "Zur\xC3\xBC"
+                                  "cksetzen");
 }
 
 TEST_F(VstWButtonTest, WithoutFrameThereIsNoNativeButtonButTheControlWorks)

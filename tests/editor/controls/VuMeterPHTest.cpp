@@ -20,7 +20,7 @@ const uint32_t kBlue = argb(0, 0, 255);
 // A meter of 100 steps over 100 pixels: lit pixels red, unlit ones blue.
 class VuMeterPHTest : public ::testing::Test
 {
-protected:
+  protected:
     CVuMeterPH* makeMeter(int32_t width, int32_t height, int32_t style, int32_t nbLed = 100)
     {
         CBitmap* on = solidBitmap(width, height, kRed);
@@ -242,7 +242,8 @@ TEST_F(VuMeterPHTest, MapInterpolatesOnFallingInputs)
     {
         float in;
         float out;
-    } cases[] = {{2.0f, 1.0f}, {1.0f, 1.0f}, {0.55f, 0.75f}, {0.1f, 0.5f}, {0.05f, 0.25f}, {0.0f, 0.0f}, {-1.0f, 0.0f}};
+    } cases[] = {{2.0f, 1.0f},   {1.0f, 1.0f}, {0.55f, 0.75f}, {0.1f, 0.5f},
+                 {0.05f, 0.25f}, {0.0f, 0.0f}, {-1.0f, 0.0f}};
     for (const auto& c : cases)
     {
         meter->setValue(c.in);

@@ -9,10 +9,10 @@
 
 class CAboutBox : public CSplashScreen
 {
-public:
+  public:
     // display: the area the bitmap covers (frame coordinates); offset: source offset.
-    CAboutBox(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* bitmap, const CRect& display,
-              const CPoint& offset = CPoint(0, 0));
+    CAboutBox(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* bitmap,
+              const CRect& display, const CPoint& offset = CPoint(0, 0));
     ~CAboutBox() override;
 
     // Nothing; clears the dirty mark.

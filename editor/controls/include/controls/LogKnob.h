@@ -16,10 +16,10 @@
 
 class CLogKnob : public CKnob
 {
-public:
+  public:
     // base: logarithm base b; 1 or less (or not a number) becomes 2.
-    CLogKnob(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
-             CBitmap* handle, const CPoint& offset = CPoint(0, 0), float base = 2.0f);
+    CLogKnob(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background, CBitmap* handle,
+             const CPoint& offset = CPoint(0, 0), float base = 2.0f);
     ~CLogKnob() override;
 
     // Press: begins an edit gesture; Control plus left button alone moves to the
@@ -55,7 +55,7 @@ public:
     // Pixels of a full-range linear drag without Shift.
     static constexpr float kFullScaleDrag = 200.0f;
 
-protected:
+  protected:
     // b^min, the scale k and 1/k from base and range.
     void computeMapping();
     // Range, values, angles, look and drag state into a fresh copy.
@@ -73,7 +73,7 @@ protected:
 
 class CAnimLogKnob : public CLogKnob
 {
-public:
+  public:
     // A filmstrip of frameCount frames, each frameHeight pixels high, top to bottom.
     CAnimLogKnob(const CRect& size, CControlListener* listener, int32_t tag, int32_t frameCount,
                  CCoord frameHeight, CBitmap* filmstrip, const CPoint& offset = CPoint(0, 0),
@@ -91,7 +91,7 @@ public:
     // Source row of the frame drawn for the current position, pixels.
     CCoord frameOffset() const;
 
-protected:
+  protected:
     int32_t m_nFrames;
     CCoord m_nFrameHeight;
 };

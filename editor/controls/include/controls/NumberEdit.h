@@ -11,7 +11,7 @@
 
 class CNumberEdit : public CTextEdit
 {
-public:
+  public:
     // Longest text that setValue and setPhysicalValue make from a value, characters.
     static constexpr int32_t kMaxValueText = 15;
 
@@ -43,7 +43,7 @@ public:
     // val kept to [min, max].
     virtual float clampValue(float val) const;
 
-protected:
+  protected:
     // The first number of the text after ',' became '.'; 0 when there is none.
     float parseText();
     // The value's text by the conversions; empty without one.

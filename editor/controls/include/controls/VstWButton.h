@@ -15,7 +15,7 @@ class CFrame;
 
 class CVstWButton : public CControl
 {
-public:
+  public:
     // Kinds as the factory passes them; any other kind is a push button.
     enum Kind : int32_t
     {
@@ -27,8 +27,8 @@ public:
 
     // frame: the open frame whose window becomes the button's parent (null: no
     // native button). caption and toolTip: UTF-8 (null: empty). The command id is tag.
-    CVstWButton(const CRect& size, CControlListener* listener, CFrame* frame, int32_t tag, const char* caption,
-                int32_t kind, const char* toolTip);
+    CVstWButton(const CRect& size, CControlListener* listener, CFrame* frame, int32_t tag,
+                const char* caption, int32_t kind, const char* toolTip);
     ~CVstWButton() override;
     CVstWButton(const CVstWButton&) = delete;
     CVstWButton& operator=(const CVstWButton&) = delete;
@@ -68,7 +68,7 @@ public:
     // False when the tool tip could not be registered (the button works without).
     bool hasToolTip() const { return m_bHasToolTip; }
 
-protected:
+  protected:
     // Pushed look and check mark from the value.
     void showValue();
 
@@ -77,7 +77,7 @@ protected:
     // The native button window; owned.
     platform::INativeControl* m_hButton = nullptr;
 
-private:
+  private:
     int32_t m_nKind;
     bool m_bHasToolTip = false;
     char m_caption[256] = {};

@@ -11,8 +11,9 @@
 
 class CVuMeterPH : public CControl
 {
-public:
-    // Meter styles; any other value is vertical, rising from the bottom.
+  public:
+    // Meter styles; any other value is vertical, rising from the bottom. The toolkit's
+    // kHorizontal (1) is thus the meter from the left, its kVertical (2) vertical.
     static constexpr int32_t kStyleFromLeft = 1;
     static constexpr int32_t kStyleFromRight = 16;
 
@@ -57,7 +58,7 @@ public:
     int32_t getNbLed() const { return nbLed; }
     int32_t getStyle() const { return style; }
 
-protected:
+  protected:
     // Pixels lit for level u along an extent of that many pixels.
     CCoord quantize(float u, CCoord extent) const;
 
