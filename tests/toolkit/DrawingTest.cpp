@@ -261,7 +261,8 @@ TEST(TextTest, SizesGrowAndLatin1HasItsOwnGlyphs)
     };
     EXPECT_NE(ink("\xC3\xA9"), ink("?")); // é
     EXPECT_NE(ink("\xC3\xA9"), ink("e"));
-    EXPECT_EQ(ink("\xE2\x82\xAC"), ink("?")); // € lies beyond Latin-1
+    EXPECT_NE(ink("\xE2\x82\xAC"), ink("?")); // Windows-1252 has the euro sign
+    EXPECT_EQ(ink("\xE2\x86\x92"), ink("?")); // an arrow lies beyond it
     EXPECT_EQ(ink("\xC3"), ink("?"));         // a cut sequence
 }
 

@@ -78,9 +78,14 @@ const toolkit::atlas::Face& faceOf(int32_t size)
 
 const toolkit::atlas::Glyph& glyphOf(const toolkit::atlas::Face& face, int32_t cp)
 {
-    if (cp < toolkit::atlas::kFirstChar || cp > toolkit::atlas::kLastChar || (cp >= 127 && cp < 160))
-        cp = '?';
-    return face.glyphs[cp - toolkit::atlas::kFirstChar];
+    int32_t slot = '?';
+    if ((cp >= toolkit::atlas::kFirstChar && cp < 127) || (cp >= 160 && cp <= toolkit::atlas::kLastChar))
+        slot = cp;
+    else if (cp > 255)
+        for (int32_t i = 0; i < 32; ++i)
+            if (toolkit::atlas::kSlotCodePoints[i] == cp)
+                slot = 128 + i;
+    return face.glyphs[slot - toolkit::atlas::kFirstChar];
 }
 
 } // namespace

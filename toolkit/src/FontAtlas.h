@@ -1,5 +1,6 @@
-// The glyph atlas generated at build time (DejaVu Sans, Latin-1, sizes 9..18
-// pixels of em, 8-bit coverage).
+// The glyph atlas generated at build time (DejaVu Sans, sizes 9..18 pixels of em,
+// 8-bit coverage). One slot per Latin-1 character; the slots 128..159 hold the
+// characters Windows-1252 has there (kSlotCodePoints, 0 for none).
 #pragma once
 
 #include <cstdint>
@@ -35,5 +36,6 @@ struct Face
 extern const unsigned char kGlyphBits[];
 extern const Glyph kGlyphs[];
 extern const Face kFaces[kSizeCount];
+extern const uint16_t kSlotCodePoints[32];
 
 } // namespace toolkit::atlas

@@ -1,7 +1,9 @@
 // zarvex-fontatlas <font.ttf> <out.cpp>
-// Renders Latin-1 (32..126, 160..255) at every toolkit size (9..18 pixels of em)
-// into 8-bit coverage bitmaps, light hinting, and writes them as a C++ source for
-// the toolkit (declarations in the toolkit's FontAtlas.h).
+// Renders Latin-1 (32..126, 160..255) and, in the slots 128..159, the characters
+// Windows-1252 puts there (the editor's texts come from that code page) at every
+// toolkit size (9..18 pixels of em) into 8-bit coverage bitmaps, light hinting,
+// and writes them as a C++ source for the toolkit (declarations in the toolkit's
+// FontAtlas.h).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,9 +30,20 @@ struct Glyph
     size_t offset = 0;
 };
 
-bool isDrawn(int c)
+// Unicode code points of Windows-1252's bytes 0x80..0x9F; 0 where it has none.
+const unsigned kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                              0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                              0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                              0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The character drawn in a slot, or 0 for an empty slot.
+unsigned codePointOfSlot(int c)
 {
-    return c < 127 || c >= 160;
+    if (c == 127)
+        return 0;
+    if (c >= 128 && c < 160)
+        return kCp1252[c - 128];
+    return static_cast<unsigned>(c);
 }
 
 } // namespace
@@ -72,9 +85,10 @@ int main(int argc, char** argv)
         {
             Glyph g;
             g.offset = bits.size();
-            if (isDrawn(c))
+            if (const unsigned cp = codePointOfSlot(c))
             {
-                if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
+                if (FT_Get_Char_Index(face, cp) == 0 ||
+                    FT_Load_Char(face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
                 {
                     std::fprintf(stderr, "zarvex-fontatlas: glyph %d missing at size %d\n", c, size);
                     return 1;
@@ -125,6 +139,12 @@ int main(int argc, char** argv)
     {
         std::snprintf(buf, sizeof(buf), "{%d,%d,%d,%d,&kGlyphs[%zu]},\n", faces[i].size, faces[i].ascent,
                       faces[i].descent, faces[i].height, i * (kLastChar - kFirstChar + 1));
+        out += buf;
+    }
+    out += "};\n\nconst uint16_t kSlotCodePoints[32] = {";
+    for (int i = 0; i < 32; ++i)
+    {
+        std::snprintf(buf, sizeof(buf), "%u,", kCp1252[i]);
         out += buf;
     }
     out += "};\n\n} // namespace toolkit::atlas\n";

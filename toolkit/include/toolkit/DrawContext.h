@@ -66,8 +66,8 @@ public:
     void drawPoint(const CPoint& p, const CColor& color);
 
     // UTF-8 text in the font colour, vertically centred in rect and aligned as asked,
-    // cut to rect. opaque first fills rect with the fill colour. Characters beyond
-    // Latin-1 draw as '?'.
+    // cut to rect. opaque first fills rect with the fill colour. Latin-1 and the
+    // further characters of Windows-1252 are drawn; anything else as '?'.
     void drawString(const char* utf8, const CRect& rect, bool opaque = false,
                     CHoriTxtAlign align = kCenterText);
     // Advance width in pixels of the text in the current font.
