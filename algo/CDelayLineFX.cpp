@@ -1,51 +1,51 @@
 #include "algo/CDelayLineFX.h"
 
+#include "algo/DelayLineMath.h"
+
 #include <cstdint>
 #include <cstring>
 
-namespace
-{
-// x unchanged when finite, 0 for an infinity or NaN.
-inline float finiteOrZero(float x)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : x;
-}
-
-// Cubic soft clip; values within 1e-8 of zero pass unchanged.
-inline float softClip(float s)
-{
-    if (s > 1e-8f)
-        return s < 1.0f ? 1.5f * s - 0.5f * s * s * s : 1.0f;
-    if (s < -1e-8f)
-        return s > -1.0f ? 1.5f * s - 0.5f * s * s * s : -1.0f;
-    return s;
-}
-} // namespace
+using delayline::finiteOrZero;
+using delayline::softClip;
 
 CDelayLineFX::CDelayLineFX(float sampleRate, int chunkLength, int channels, float maxDelayMs, float initialDelay)
     : m_nChannels(channels)
     , m_nChunkLength(chunkLength)
-    , m_pBlendState(new float[channels]())
-    , m_pDelayedState(new float[channels]())
-    , m_pFeedbackState(new float[channels]())
-    , m_pLineInput(new float[channels]())
+    , m_nStride(simd::stride(channels))
+    , m_blendState(m_nStride)
+    , m_delayedState(m_nStride)
+    , m_feedbackState(m_nStride)
+    , m_lineInput(m_nStride)
+    , m_inFrames(static_cast<std::size_t>(chunkLength) * m_nStride)
+    , m_outFrames(static_cast<std::size_t>(chunkLength) * m_nStride)
+    , m_chunkFrames(static_cast<std::size_t>(chunkLength) * m_nStride)
+    , m_writeFrames(chunkLength > 0 ? chunkLength : 1)
+    , m_blendReadFrames(chunkLength > 0 ? chunkLength : 1)
+    , m_blendWriteFrames(chunkLength > 0 ? chunkLength : 1)
+    , m_readPositions(chunkLength > 0 ? chunkLength : 1)
+    , m_indexA(static_cast<std::size_t>(chunkLength) * simd::kLanes)
+    , m_indexB(static_cast<std::size_t>(chunkLength) * simd::kLanes)
+    , m_fractions(static_cast<std::size_t>(chunkLength) * simd::kLanes)
+    , m_modulatedFrames(static_cast<std::size_t>(chunkLength) * simd::kLanes)
     , m_modulatedLine(sampleRate, chunkLength, channels, maxDelayMs, initialDelay)
     , m_blendLine(sampleRate, channels, maxDelayMs)
 {
     setChannelPhase(0.0f, 0);
 }
 
-CDelayLineFX::~CDelayLineFX()
-{
-    delete[] m_pBlendState;
-    delete[] m_pDelayedState;
-    delete[] m_pFeedbackState;
-    delete[] m_pLineInput;
-}
+CDelayLineFX::~CDelayLineFX() = default;
 
-void CDelayLineFX::process(float** in, float** out, int n) { processScalar(in, out, n); }
+void CDelayLineFX::process(float** in, float** out, int n)
+{
+#if ZARVEX_HAVE_AVX2_PATH
+    if (simd::useAvx2())
+    {
+        processAvx2(in, out, n);
+        return;
+    }
+#endif
+    processScalar(in, out, n);
+}
 
 void CDelayLineFX::processScalar(float** in, float** out, int n)
 {
@@ -58,18 +58,21 @@ void CDelayLineFX::processScalar(float** in, float** out, int n)
     const float feedback = m_fFeedback;
     const float recirculation = m_fRecirculation;
     const float outputGain = m_fOutputGain;
-    float* u = m_pLineInput;
+    float* u = m_lineInput.data();
+    float* blendState = m_blendState.data();
+    float* delayedState = m_delayedState.data();
+    float* feedbackState = m_feedbackState.data();
     for (int i = 0; i < n; ++i)
     {
         for (int c = 0; c < m_nChannels; ++c)
-            u[c] = 0.45f * finiteOrZero(in[c][i]) - m_pBlendState[c] + m_pDelayedState[c] + m_pFeedbackState[c];
-        m_blendLine.tick(u, m_pBlendState);
-        m_modulatedLine.tick(u, m_pDelayedState, n);
+            u[c] = 0.45f * finiteOrZero(in[c][i]) - blendState[c] + delayedState[c] + feedbackState[c];
+        m_blendLine.tick(u, blendState);
+        m_modulatedLine.tick(u, delayedState, n);
         for (int c = 0; c < m_nChannels; ++c)
         {
             const float x = finiteOrZero(in[c][i]);
-            const float t = delayedGain * m_pDelayedState[c];
-            m_pFeedbackState[c] = t * feedback;
+            const float t = delayedGain * delayedState[c];
+            feedbackState[c] = t * feedback;
             const float s = (dry * x + wet * t) * outputGain;
             float y = softClip(s);
             if (wet < 0.1f)
@@ -78,8 +81,8 @@ void CDelayLineFX::processScalar(float** in, float** out, int n)
                 y = (1.0f - g) * x + g * y;
             }
             out[c][i] = y;
-            m_pBlendState[c] *= blendGain;
-            m_pDelayedState[c] *= recirculation;
+            blendState[c] *= blendGain;
+            delayedState[c] *= recirculation;
         }
     }
 }

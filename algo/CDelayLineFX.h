@@ -3,6 +3,8 @@
 #include "algo/CDelayPhaseBlend.h"
 #include "algo/CFracDLinear.h"
 
+#include <vector>
+
 // The flanging core. Per channel a modulated line and a blend line run on the same
 // line input u = 0.45 x + (recirculation + delayedGain f) m - blendGain b, where m
 // and b are the lines' outputs of the previous sample; the output is the cubic soft
@@ -19,11 +21,14 @@ public:
     CDelayLineFX& operator=(const CDelayLineFX&) = delete;
 
     // n <= chunkLength samples per channel; in and out distinct. A non-finite input
-    // sample counts as 0, so it cannot lodge in the feedback loop.
+    // sample counts as 0, so it cannot lodge in the feedback loop. Runs the AVX2
+    // path when the processor has it, else processScalar; both give the same bits.
     void process(float** in, float** out, int n);
     // The same, one tick of each line at a time, exactly as the steps read; the
     // reference the fast path is held to.
     void processScalar(float** in, float** out, int n);
+    // All channels side by side in eight-lane groups; AVX2 processors only.
+    void processAvx2(float** in, float** out, int n);
     // Silences both lines; states, positions, glides and oscillator are kept.
     void reset();
 
@@ -65,11 +70,28 @@ private:
     float m_fFeedback = 0.0f;
     float m_fRecirculation = 0.0f;
     float m_fOutputGain = 1.0f;
-    float* m_pBlendState;
-    float* m_pDelayedState;
-    float* m_pFeedbackState;
-    // Per-sample scratch: the line input of every channel.
-    float* m_pLineInput;
+    int m_nStride;
+    // One-sample states, lane-padded.
+    simd::CAlignedFloats m_blendState;
+    simd::CAlignedFloats m_delayedState;
+    simd::CAlignedFloats m_feedbackState;
+    // Per-sample scratch of the scalar path: the line input of every channel.
+    simd::CAlignedFloats m_lineInput;
+    // Scratch of the vector path: input, output and oscillator chunk as frames of
+    // m_nStride samples (frame i holds sample i of every channel).
+    simd::CAlignedFloats m_inFrames;
+    simd::CAlignedFloats m_outFrames;
+    simd::CAlignedFloats m_chunkFrames;
+    // Per run of samples: the shared positions, the read indices and fractions of
+    // one lane group, and the modulated line's output.
+    std::vector<int> m_writeFrames;
+    std::vector<int> m_blendReadFrames;
+    std::vector<int> m_blendWriteFrames;
+    std::vector<float> m_readPositions;
+    simd::CAlignedInts m_indexA;
+    simd::CAlignedInts m_indexB;
+    simd::CAlignedFloats m_fractions;
+    simd::CAlignedFloats m_modulatedFrames;
     CFracDLinear m_modulatedLine;
     CDelayPhaseBlend m_blendLine;
 };

@@ -3,70 +3,36 @@
 CDelayPhaseBlend::CDelayPhaseBlend(float sampleRate, int channels, float maxDelayMs)
     : m_fSampleRate(sampleRate)
     , m_nChannels(channels)
+    , m_nStride(simd::stride(channels))
     , m_nRingLength(static_cast<int>(sampleRate * 0.001f * maxDelayMs))
     , m_nGlideLength(1)
-    , m_pCurrentTarget(new int[channels])
-    , m_pGlideStep(new float[channels]())
-    , m_pPendingStep(new float[channels]())
-    , m_pReadIndex(new int[channels])
-    , m_pReadPosition(new float[channels])
-    , m_pWriteIndex(new int[channels])
-    , m_pGlideCounter(new int[channels]())
-    , m_ring(channels, m_nRingLength)
+    , m_nCurrentTarget(m_nRingLength - 2)
+    , m_fGlideStep(0.0f)
+    , m_fPendingStep(0.0f)
+    , m_nReadIndex(m_nRingLength - 2)
+    , m_fReadPosition(static_cast<float>(m_nRingLength - 2))
+    , m_nWriteIndex(m_nRingLength - 1)
+    , m_nGlideCounter(0)
+    , m_ring(static_cast<std::size_t>(m_nRingLength > 0 ? m_nRingLength : 1) * m_nStride)
 {
-    for (int c = 0; c < channels; ++c)
-    {
-        m_pCurrentTarget[c] = m_nRingLength - 2;
-        m_pReadIndex[c] = m_nRingLength - 2;
-        m_pReadPosition[c] = static_cast<float>(m_nRingLength - 2);
-        m_pWriteIndex[c] = m_nRingLength - 1;
-    }
-}
-
-CDelayPhaseBlend::~CDelayPhaseBlend()
-{
-    delete[] m_pCurrentTarget;
-    delete[] m_pGlideStep;
-    delete[] m_pPendingStep;
-    delete[] m_pReadIndex;
-    delete[] m_pReadPosition;
-    delete[] m_pWriteIndex;
-    delete[] m_pGlideCounter;
 }
 
 void CDelayPhaseBlend::tick(const float* in, float* out)
 {
-    const int M = m_nRingLength;
-    const float fM = static_cast<float>(M);
+    const float* readFrame = m_ring.data() + static_cast<std::size_t>(advanceRead(
+                                              m_nReadIndex, m_fReadPosition, m_nGlideCounter, m_fGlideStep,
+                                              m_fPendingStep, m_nGlideLength, m_nRingLength)) *
+                                          m_nStride;
+    float* writeFrame = m_ring.data() + static_cast<std::size_t>(m_nWriteIndex) * m_nStride;
+    // Read before write: with a one-sample delay both are the same frame.
     for (int c = 0; c < m_nChannels; ++c)
     {
-        float* ring = m_ring.row(c);
-        const float y = ring[m_pReadIndex[c]];
-        ++m_pReadIndex[c];
-        if (m_pGlideCounter[c] > 0)
-        {
-            m_pReadPosition[c] += 1.0f;
-            m_pReadPosition[c] += m_pGlideStep[c];
-            m_pReadIndex[c] = static_cast<int>(m_pReadPosition[c]);
-            if (m_pReadPosition[c] >= fM)
-                m_pReadPosition[c] -= fM;
-            if (m_pReadPosition[c] < 0.0f)
-                m_pReadPosition[c] += fM;
-            if (--m_pGlideCounter[c] == 0 && m_pGlideStep[c] != m_pPendingStep[c])
-            {
-                m_pGlideCounter[c] = m_nGlideLength;
-                m_pGlideStep[c] = m_pPendingStep[c];
-            }
-        }
-        if (m_pReadIndex[c] >= M)
-            m_pReadIndex[c] -= M;
-        if (m_pReadIndex[c] < 0)
-            m_pReadIndex[c] += M;
-        ring[m_pWriteIndex[c]] = in[c];
-        if (++m_pWriteIndex[c] >= M)
-            m_pWriteIndex[c] = 0;
+        const float y = readFrame[c];
+        writeFrame[c] = in[c];
         out[c] = y;
     }
+    if (++m_nWriteIndex >= m_nRingLength)
+        m_nWriteIndex = 0;
 }
 
 void CDelayPhaseBlend::setDelay(float ms)
@@ -75,16 +41,13 @@ void CDelayPhaseBlend::setDelay(float ms)
     int target = m_nRingLength - static_cast<int>(m_fSampleRate * 0.001f * x);
     if (target >= m_nRingLength)
         target = m_nRingLength;
-    for (int c = 0; c < m_nChannels; ++c)
+    m_fPendingStep = static_cast<float>(target - m_nCurrentTarget) / static_cast<float>(m_nGlideLength);
+    m_nCurrentTarget = target;
+    m_fReadPosition = static_cast<float>(m_nReadIndex);
+    if (m_nGlideCounter == 0)
     {
-        m_pPendingStep[c] = static_cast<float>(target - m_pCurrentTarget[c]) / static_cast<float>(m_nGlideLength);
-        m_pCurrentTarget[c] = target;
-        m_pReadPosition[c] = static_cast<float>(m_pReadIndex[c]);
-        if (m_pGlideCounter[c] == 0)
-        {
-            m_pGlideCounter[c] = m_nGlideLength;
-            m_pGlideStep[c] = m_pPendingStep[c];
-        }
+        m_nGlideCounter = m_nGlideLength;
+        m_fGlideStep = m_fPendingStep;
     }
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "standardLib/CBuffer2D.h"
+#include "algo/Simd.h"
 
 // The blend line: a ring of M samples per channel read at an integer position.
 // Read before write, so the shortest delay is one sample; a delay change glides
-// over m_nGlideLength samples without a final snap.
+// over m_nGlideLength samples without a final snap. Every setting applies to all
+// channels alike, so the positions and the glide are held once for all channels;
+// the ring keeps the channels side by side (frame p holds sample p of each).
 // Processing thread only; no allocation after construction.
 class CDelayPhaseBlend
 {
 public:
     CDelayPhaseBlend(float sampleRate, int channels, float maxDelayMs);
-    virtual ~CDelayPhaseBlend();
+    virtual ~CDelayPhaseBlend() = default;
     CDelayPhaseBlend(const CDelayPhaseBlend&) = delete;
     CDelayPhaseBlend& operator=(const CDelayPhaseBlend&) = delete;
 
@@ -18,30 +20,62 @@ public:
     void tick(const float* in, float* out);
     // Target delay in ms (negative acts as 0), reached by a glide.
     void setDelay(float ms);
-    // Glide time in ms.
+    // Glide time in ms (at least one sample).
     void setGlideTime(float ms);
     // Silences the ring; positions and glides are kept.
     void clear();
 
     int getRingLength() const { return m_nRingLength; }
     int getGlideLength() const { return m_nGlideLength; }
-    int getReadIndex(int c) const { return m_pReadIndex[c]; }
-    int getWriteIndex(int c) const { return m_pWriteIndex[c]; }
-    int getGlideCounter(int c) const { return m_pGlideCounter[c]; }
+    int getReadIndex() const { return m_nReadIndex; }
+    int getWriteIndex() const { return m_nWriteIndex; }
+    int getGlideCounter() const { return m_nGlideCounter; }
 
     friend class CDelayLineFX;
 
+    // Advances the shared read index by one sample, with the glide; returns the
+    // frame to read in this tick.
+    static int advanceRead(int& readIndex, float& readPosition, int& glideCounter, float& glideStep, float pendingStep,
+                           int glideLength, int ringLength)
+    {
+        const float fM = static_cast<float>(ringLength);
+        const int frame = readIndex;
+        ++readIndex;
+        if (glideCounter > 0)
+        {
+            readPosition += 1.0f;
+            readPosition += glideStep;
+            readIndex = static_cast<int>(readPosition);
+            if (readPosition >= fM)
+                readPosition -= fM;
+            if (readPosition < 0.0f)
+                readPosition += fM;
+            if (--glideCounter == 0 && glideStep != pendingStep)
+            {
+                glideCounter = glideLength;
+                glideStep = pendingStep;
+            }
+        }
+        if (readIndex >= ringLength)
+            readIndex -= ringLength;
+        if (readIndex < 0)
+            readIndex += ringLength;
+        return frame;
+    }
+
 private:
+
     float m_fSampleRate;
     int m_nChannels;
+    int m_nStride;
     int m_nRingLength;
     int m_nGlideLength;
-    int* m_pCurrentTarget;
-    float* m_pGlideStep;
-    float* m_pPendingStep;
-    int* m_pReadIndex;
-    float* m_pReadPosition;
-    int* m_pWriteIndex;
-    int* m_pGlideCounter;
-    standardLib::CBuffer2D<float> m_ring;
+    int m_nCurrentTarget;
+    float m_fGlideStep;
+    float m_fPendingStep;
+    int m_nReadIndex;
+    float m_fReadPosition;
+    int m_nWriteIndex;
+    int m_nGlideCounter;
+    simd::CAlignedFloats m_ring;
 };

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "algo/CLfo.h"
+#include "algo/Simd.h"
 #include "standardLib/CBuffer2D.h"
 
 // The modulated delay line: a ring of L samples per channel read at a fractional
 // position with linear interpolation, delaying by D - v where D is the base delay
 // and v the oscillator value. A change of D glides over m_nGlideLength samples.
+// Every setting applies to all channels alike, so the read position, the glide and
+// the write index are the same for every channel and are held once; the channels
+// differ only in their samples and their oscillator phase. The ring keeps the
+// channels side by side: frame p holds sample p of every channel.
 // Processing thread only; no allocation after construction.
 class CFracDLinear
 {
@@ -17,10 +22,11 @@ public:
     CFracDLinear(const CFracDLinear&) = delete;
     CFracDLinear& operator=(const CFracDLinear&) = delete;
 
-    // One sample of every channel: in[c] enters the line, out[c] is its delayed output.
+    // One sample of every channel: in[c] enters the line, out[c] is its delayed
+    // output. chunkLength (at most the constructor's) values are generated at a time.
     void tick(const float* in, float* out, int chunkLength);
 
-    // Base delay in ms (negative acts as 0, longer than the maximum acts as the maximum).
+    // Base delay in ms (negative acts as 0, beyond the maximum as the maximum).
     void setDelayTime(float ms);
     // Depth as a fraction of the base delay.
     void setLfoDepth(float fraction);
@@ -30,7 +36,7 @@ public:
     void setShape(int shape);
     // Channel c's phase in degrees (truncated toward zero for the oscillator).
     void setChannelPhase(float degrees, int c);
-    // Glide time in ms for base-delay changes.
+    // Glide time in ms for base-delay changes (at least one sample).
     void setGlideTime(float ms);
     // Silences the ring; positions, glides and oscillator are kept.
     void clear();
@@ -38,15 +44,50 @@ public:
     int getRingLength() const { return m_nRingLength; }
     int getGlideLength() const { return m_nGlideLength; }
     float getDelay() const { return m_fDelay; }
-    float getReadPosition(int c) const { return m_pReadPosition[c]; }
-    int getWriteIndex(int c) const { return m_pWriteIndex[c]; }
-    int getGlideCounter(int c) const { return m_pGlideCounter[c]; }
+    float getReadPosition() const { return m_fReadPosition; }
+    int getWriteIndex() const { return m_nWriteIndex; }
+    int getGlideCounter() const { return m_nGlideCounter; }
     CLfo& lfo() { return *m_pLfo; }
 
     friend class CDelayLineFX;
 
+    // The end of one tick for the shared positions: the glide step (with the snap
+    // to the exact target when the last glide ends), the wrap of the read position
+    // and the advance of the write index.
+    static void advancePositions(float& readPosition, int& writeIndex, int& glideCounter, float& glideStep,
+                                 float pendingStep, int glideLength, float delay, int ringLength)
+    {
+        const float fL = static_cast<float>(ringLength);
+        if (glideCounter > 0)
+        {
+            readPosition += glideStep;
+            if (--glideCounter == 0)
+            {
+                if (glideStep == pendingStep)
+                {
+                    readPosition = static_cast<float>(writeIndex) - delay;
+                }
+                else
+                {
+                    glideCounter = glideLength;
+                    glideStep = pendingStep;
+                }
+            }
+        }
+        if (readPosition >= fL)
+            readPosition -= fL;
+        if (readPosition < 0.0f)
+            readPosition += fL;
+        if (++writeIndex >= ringLength)
+            writeIndex = 0;
+    }
+
 private:
+    // Generates the next chunk when the current one is used up.
+    void nextChunk(int chunkLength);
+
     int m_nChannels;
+    int m_nStride;
     float m_fSampleRate;
     int m_nRingLength;
     int m_nGlideLength;
@@ -55,14 +96,16 @@ private:
     float m_fDelay;
     float m_fMaxDelay;
     float m_fDepth;
-    float* m_pReadPosition;
-    int* m_pWriteIndex;
-    float* m_pLastTarget;
-    float* m_pGlideStep;
-    float* m_pPendingStep;
-    int* m_pGlideCounter;
+    float m_fReadPosition;
+    int m_nWriteIndex;
+    float m_fLastTarget;
+    float m_fGlideStep;
+    float m_fPendingStep;
+    int m_nGlideCounter;
     float* m_pPhaseDegrees;
+    // Oscillator output, one row per channel.
     standardLib::CBuffer2D<float> m_chunk;
-    standardLib::CBuffer2D<float> m_ring;
+    // L + 1 frames of m_nStride samples; indices wrap at L, the last frame is silent.
+    simd::CAlignedFloats m_ring;
     CLfo* m_pLfo;
 };

@@ -1,5 +1,8 @@
 #include "algo/CLfo.h"
 
+#include "algo/Simd.h"
+#include "algo/Sine.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -141,19 +144,33 @@ void CLfo::generateSine(int c, float* out, int n, float omega)
     int position = m_pPosition[c];
     bool gliding = m_pGliding[c];
     float last = m_pLastOutput[c];
-    for (int j = 0; j < n; ++j)
+    const int k0 = wrappingSub(counter, offset);
+    if (static_cast<long long>(k0) + n - 1 < kLongPeriod)
     {
-        const int k = wrappingSub(counter, offset);
-        const float v = std::sin(static_cast<float>(k) * omega) * A;
-        const float y = glide(gliding, last, v);
-        out[j] = y;
-        last = y;
-        counter = wrappingAdd(counter, 1);
-        // Restart the counter near a zero of the output after about 2^30 samples.
-        if (k >= kLongPeriod && std::fabs(y) < 1e-4f)
+        // No counter restart can fall into this chunk: the curve first, then the glide.
+        sineRun(out, n, k0, omega, A);
+        for (int j = 0; j < n && gliding; ++j)
+            out[j] = glide(gliding, j > 0 ? out[j - 1] : last, out[j]);
+        if (n > 0)
+            last = out[n - 1];
+        counter = wrappingAdd(counter, n);
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
         {
-            counter = j;
-            position = j - n;
+            const int k = wrappingSub(counter, offset);
+            const float v = sine::sine(static_cast<float>(k) * omega) * A;
+            const float y = glide(gliding, last, v);
+            out[j] = y;
+            last = y;
+            counter = wrappingAdd(counter, 1);
+            // Restart the counter near a zero of the output after about 2^30 samples.
+            if (k >= kLongPeriod && std::fabs(y) < 1e-4f)
+            {
+                counter = j;
+                position = j - n;
+            }
         }
     }
     position += n;
@@ -165,6 +182,19 @@ void CLfo::generateSine(int c, float* out, int n, float omega)
     m_pLastOutput[c] = last;
 }
 
+void CLfo::sineRun(float* out, int n, int k0, float omega, float A)
+{
+#if ZARVEX_HAVE_AVX2_PATH
+    if (simd::useAvx2())
+    {
+        sineRunAvx2(out, n, k0, omega, A);
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+        out[j] = sine::sine(static_cast<float>(k0 + j) * omega) * A;
+}
+
 void CLfo::generateTriangle(int c, float* out, int n)
 {
     const int T = m_nPeriod;
@@ -174,20 +204,56 @@ void CLfo::generateTriangle(int c, float* out, int n)
     int position = m_pPosition[c];
     bool gliding = m_pGliding[c];
     float last = m_pLastOutput[c];
-    for (int j = 0; j < n; ++j)
+    if (position >= 0 && position < T && T >= n && offset >= 0 && offset <= T)
     {
-        int k = position - offset;
-        if (k < 0)
-            k += T;
-        const float v = k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
-        const float y = glide(gliding, last, v);
-        out[j] = y;
-        last = y;
-        ++position;
+        // At most one wrap of the position in this chunk: the curve first, then the glide.
+        triangleRun(out, n, position, offset, T, H, slope);
+        for (int j = 0; j < n && gliding; ++j)
+            out[j] = glide(gliding, j > 0 ? out[j - 1] : last, out[j]);
+        if (n > 0)
+            last = out[n - 1];
+        position += n;
         if (position >= T)
             position -= T;
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            int k = position - offset;
+            if (k < 0)
+                k += T;
+            const float v = k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
+            const float y = glide(gliding, last, v);
+            out[j] = y;
+            last = y;
+            ++position;
+            if (position >= T)
+                position -= T;
+        }
     }
     m_pPosition[c] = position;
     m_pGliding[c] = gliding;
     m_pLastOutput[c] = last;
+}
+
+void CLfo::triangleRun(float* out, int n, int position, int offset, int T, int H, float slope)
+{
+#if ZARVEX_HAVE_AVX2_PATH
+    if (simd::useAvx2())
+    {
+        triangleRunAvx2(out, n, position, offset, T, H, slope);
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+    {
+        int p = position + j;
+        if (p >= T)
+            p -= T;
+        int k = p - offset;
+        if (k < 0)
+            k += T;
+        out[j] = k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
+    }
 }

@@ -1,3 +1,5 @@
+#include "algo/Simd.h"
+#include "algo/Sine.h"
 #include "algo/ZarvexAlgo.h"
 
 #include "ReferenceFlanger.h"
@@ -15,7 +17,9 @@ namespace
 constexpr int B = 1024;
 constexpr int kSurroundCodes[6] = {1, 2, 4, 8, 16, 32};
 
-float referenceSine(float x) { return std::sin(x); }
+// The oscillator's own sine (held to the correctly rounded sine in SineTest): the
+// reference must use the same one to match bit for bit.
+float referenceSine(float x) { return sine::sine(x); }
 
 struct Setting
 {
@@ -218,5 +222,5 @@ TEST(ZarvexAlgo, FactoryLikeSettingKeepsItsDigest)
     // Regression anchor for the whole path; recompute only for a deliberate change
     // of the defined output (and check it against the reference model first).
     const Stream got = runAlgo(6, 48000, kFactoryLike, kSurroundCodes, 2 * 48000, {512});
-    EXPECT_EQ(digest(got), 5502870410128322527ull) << std::hex << digest(got);
+    EXPECT_EQ(digest(got), 4742951435675846479ull) << std::hex << digest(got);
 }

@@ -1,0 +1,116 @@
+// The oscillator's sine run, eight values at a time: the same double-precision
+// steps as sine::sine, lane by lane.
+#include "algo/CLfo.h"
+#include "algo/Simd.h"
+#include "algo/Sine.h"
+
+#if ZARVEX_HAVE_AVX2_PATH
+#include <immintrin.h>
+
+namespace
+{
+ZARVEX_TARGET_AVX2 inline __m256d reducedSine4(__m256d x)
+{
+    const __m256d magic = _mm256_set1_pd(sine::kRoundMagic);
+    const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(sine::kInvPi)), magic);
+    const __m256d q = _mm256_sub_pd(shifted, magic);
+    __m256d r = _mm256_sub_pd(x, _mm256_mul_pd(q, _mm256_set1_pd(sine::kPi1)));
+    r = _mm256_sub_pd(r, _mm256_mul_pd(q, _mm256_set1_pd(sine::kPi2)));
+    r = _mm256_sub_pd(r, _mm256_mul_pd(q, _mm256_set1_pd(sine::kPi3)));
+    const __m256d r2 = _mm256_mul_pd(r, r);
+    const __m256d r4 = _mm256_mul_pd(r2, r2);
+    const __m256d r8 = _mm256_mul_pd(r4, r4);
+    const __m256d a = _mm256_add_pd(_mm256_set1_pd(sine::kS1), _mm256_mul_pd(_mm256_set1_pd(sine::kS2), r2));
+    const __m256d b = _mm256_add_pd(_mm256_set1_pd(sine::kS3), _mm256_mul_pd(_mm256_set1_pd(sine::kS4), r2));
+    const __m256d c = _mm256_add_pd(_mm256_set1_pd(sine::kS5), _mm256_mul_pd(_mm256_set1_pd(sine::kS6), r2));
+    const __m256d d = _mm256_add_pd(_mm256_set1_pd(sine::kS7), _mm256_mul_pd(_mm256_set1_pd(sine::kS8), r2));
+    const __m256d e = _mm256_add_pd(a, _mm256_mul_pd(b, r4));
+    const __m256d f = _mm256_add_pd(c, _mm256_mul_pd(d, r4));
+    const __m256d p = _mm256_add_pd(e, _mm256_mul_pd(f, r8));
+    const __m256d s = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, r2), p));
+    const __m256i sign = _mm256_slli_epi64(_mm256_castpd_si256(shifted), 63);
+    return _mm256_xor_pd(s, _mm256_castsi256_pd(sign));
+}
+} // namespace
+
+ZARVEX_TARGET_AVX2 void CLfo::sineRunAvx2(float* out, int n, int k0, float omega, float A)
+{
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 vOmega = _mm256_set1_ps(omega);
+    const __m256 vA = _mm256_set1_ps(A);
+    const __m256d limit = _mm256_set1_pd(sine::kReducedLimit);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(k0 + j), step);
+        const __m256 arg = _mm256_mul_ps(_mm256_cvtepi32_ps(k), vOmega);
+        const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(arg));
+        const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(arg, 1));
+        const __m256d inLo = _mm256_cmp_pd(_mm256_and_pd(lo, absMask), limit, _CMP_LE_OQ);
+        const __m256d inHi = _mm256_cmp_pd(_mm256_and_pd(hi, absMask), limit, _CMP_LE_OQ);
+        if (_mm256_movemask_pd(_mm256_and_pd(inLo, inHi)) != 0xF)
+        {
+            // A lane beyond the reduction's range: the scalar sine for all eight.
+            alignas(32) float a[8];
+            _mm256_store_ps(a, arg);
+            for (int l = 0; l < 8; ++l)
+                out[j + l] = sine::sine(a[l]) * A;
+            continue;
+        }
+        const __m128 sLo = _mm256_cvtpd_ps(reducedSine4(lo));
+        const __m128 sHi = _mm256_cvtpd_ps(reducedSine4(hi));
+        const __m256 s = _mm256_insertf128_ps(_mm256_castps128_ps256(sLo), sHi, 1);
+        _mm256_storeu_ps(out + j, _mm256_mul_ps(s, vA));
+    }
+    for (; j < n; ++j)
+        out[j] = sine::sine(static_cast<float>(k0 + j) * omega) * A;
+}
+
+ZARVEX_TARGET_AVX2 void CLfo::triangleRunAvx2(float* out, int n, int position, int offset, int T, int H, float slope)
+{
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i vT = _mm256_set1_epi32(T);
+    const __m256i vTm1 = _mm256_set1_epi32(T - 1);
+    const __m256i vH = _mm256_set1_epi32(H);
+    const __m256i vOffset = _mm256_set1_epi32(offset);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256 vSlope = _mm256_set1_ps(slope);
+    const __m256 vOne = _mm256_set1_ps(1.0f);
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        __m256i p = _mm256_add_epi32(_mm256_set1_epi32(position + j), step);
+        p = _mm256_sub_epi32(p, _mm256_and_si256(_mm256_cmpgt_epi32(p, vTm1), vT));
+        __m256i k = _mm256_sub_epi32(p, vOffset);
+        k = _mm256_add_epi32(k, _mm256_and_si256(_mm256_cmpgt_epi32(zero, k), vT));
+        const __m256i rising = _mm256_cmpgt_epi32(vH, k);
+        const __m256i kk = _mm256_blendv_epi8(_mm256_sub_epi32(vT, k), k, rising);
+        _mm256_storeu_ps(out + j, _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(kk), vSlope), vOne));
+    }
+    for (; j < n; ++j)
+    {
+        int p = position + j;
+        if (p >= T)
+            p -= T;
+        int k = p - offset;
+        if (k < 0)
+            k += T;
+        out[j] = k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
+    }
+}
+
+#else
+
+void CLfo::triangleRunAvx2(float* out, int n, int position, int offset, int T, int H, float slope)
+{
+    triangleRun(out, n, position, offset, T, H, slope);
+}
+
+void CLfo::sineRunAvx2(float* out, int n, int k0, float omega, float A)
+{
+    for (int j = 0; j < n; ++j)
+        out[j] = sine::sine(static_cast<float>(k0 + j) * omega) * A;
+}
+
+#endif

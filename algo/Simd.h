@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+// Run-time choice of the vector paths. The module itself stays baseline x86-64;
+// functions built for AVX2 carry their own target attribute and run only when the
+// processor has it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZARVEX_HAVE_AVX2_PATH 1
+#define ZARVEX_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define ZARVEX_HAVE_AVX2_PATH 0
+#define ZARVEX_TARGET_AVX2
+#endif
+
+namespace simd
+{
+
+// Channels are processed side by side in groups of this many lanes.
+constexpr int kLanes = 8;
+
+// True when the AVX2 paths may run. setAvx2Allowed(false) forces the scalar paths
+// (used by tests to compare both).
+bool useAvx2();
+void setAvx2Allowed(bool allowed);
+
+// Lane-padded width for a channel count.
+inline int stride(int channels) { return ((channels + kLanes - 1) / kLanes) * kLanes; }
+
+// An owned, zero-filled array aligned to a cache line.
+template <typename T> class CAlignedArray
+{
+public:
+    explicit CAlignedArray(std::size_t count)
+        : m_nCount(count)
+        , m_pData(static_cast<T*>(::operator new[]((count > 0 ? count : 1) * sizeof(T), std::align_val_t(64))))
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_pData[i] = T(0);
+    }
+    ~CAlignedArray() { ::operator delete[](m_pData, std::align_val_t(64)); }
+    CAlignedArray(const CAlignedArray&) = delete;
+    CAlignedArray& operator=(const CAlignedArray&) = delete;
+
+    T* data() { return m_pData; }
+    const T* data() const { return m_pData; }
+    T& operator[](std::size_t i) { return m_pData[i]; }
+    std::size_t size() const { return m_nCount; }
+    void fill(T v)
+    {
+        for (std::size_t i = 0; i < m_nCount; ++i)
+            m_pData[i] = v;
+    }
+
+private:
+    std::size_t m_nCount;
+    T* m_pData;
+};
+
+using CAlignedFloats = CAlignedArray<float>;
+using CAlignedInts = CAlignedArray<int>;
+
+} // namespace simd

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Single-precision sine for the oscillator, evaluated in double precision so that
+// it is within one unit in the last place of the correctly rounded sine (almost
+// always exactly it). The vector versions in the fast paths perform the same
+// double operations lane by lane, so every path gives the same bits.
+namespace sine
+{
+
+// Arguments beyond this go to the C library's double sine.
+constexpr double kReducedLimit = 67108864.0; // 2^26
+constexpr double kInvPi = 0x1.45f306dc9c883p-2;
+// pi = kPi1 + kPi2 + kPi3; kPi1 and kPi2 are short enough that q x kPi is exact for |q| < 2^25.
+constexpr double kPi1 = 0x1.921fb58p+1;
+constexpr double kPi2 = -0x1.dde974p-26;
+constexpr double kPi3 = 0x1.1a62633145c07p-53;
+// Rounds to the nearest integer (ties to even) for magnitudes below 2^51.
+constexpr double kRoundMagic = 6755399441055744.0; // 1.5 x 2^52
+// Taylor coefficients of sin r / r in r^2, r in [-pi/2, pi/2]; truncation error below 2^-44.
+constexpr double kS1 = -1.0 / 6.0;
+constexpr double kS2 = 1.0 / 120.0;
+constexpr double kS3 = -1.0 / 5040.0;
+constexpr double kS4 = 1.0 / 362880.0;
+constexpr double kS5 = -1.0 / 39916800.0;
+constexpr double kS6 = 1.0 / 6227020800.0;
+constexpr double kS7 = -1.0 / 1307674368000.0;
+constexpr double kS8 = 1.0 / 355687428096000.0;
+
+inline float slowSine(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
+
+// sin x for |x| <= kReducedLimit: x = q pi + r, sin x = (-1)^q sin r.
+inline double reducedSine(double x)
+{
+    const double shifted = x * kInvPi + kRoundMagic;
+    const double q = shifted - kRoundMagic;
+    double r = x - q * kPi1;
+    r = r - q * kPi2;
+    r = r - q * kPi3;
+    // Estrin's scheme: a short dependency chain for the vector versions.
+    const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
+    const double a = kS1 + kS2 * r2;
+    const double b = kS3 + kS4 * r2;
+    const double c = kS5 + kS6 * r2;
+    const double d = kS7 + kS8 * r2;
+    const double e = a + b * r4;
+    const double f = c + d * r4;
+    const double p = e + f * r8;
+    double s = r + (r * r2) * p;
+    // The lowest mantissa bit of the shifted value is the parity of q.
+    std::uint64_t qBits;
+    std::memcpy(&qBits, &shifted, sizeof qBits);
+    std::uint64_t sBits;
+    std::memcpy(&sBits, &s, sizeof sBits);
+    sBits ^= qBits << 63;
+    std::memcpy(&s, &sBits, sizeof s);
+    return s;
+}
+
+inline float sine(float x)
+{
+    const double d = static_cast<double>(x);
+    if (!(std::fabs(d) <= kReducedLimit))
+        return slowSine(x);
+    return static_cast<float>(reducedSine(d));
+}
+
+} // namespace sine
