@@ -14,6 +14,9 @@ namespace
 
 constexpr float kPi = 3.14159265358979f;
 
+// The order in which parameter values reach the algorithm.
+constexpr int32_t kPushOrder[] = {kLfoShape, kLfoRate, kLfoDepth, kDelay, kFeedBack, kWet};
+
 bool near(float a, float b)
 {
     return std::fabs(a - b) < 1e-4f;
@@ -93,8 +96,8 @@ void ZarvexPlugIn::rebuildAlgorithm()
         // The new algorithm gets every value before its first block, also when a
         // program load would hold the changes back.
         if (m_pParams)
-            for (int32_t i = 0; i < kNumParams; ++i)
-                applyParameter(i, m_pParams->getValue(i));
+            for (int32_t index : kPushOrder)
+                applyParameter(index, m_pParams->getValue(index));
         if (m_nSpeakerChannels != -1)
             m_pAlgo->setChannelPositions(m_iChannelPosition);
         m_nBuiltBlockSize.store(blockSize, std::memory_order_release);
@@ -140,8 +143,7 @@ void ZarvexPlugIn::pushParameters()
 {
     if (!m_pParams || m_pParams->getLoadDepth() > 0 || m_pParams->getChangedCount() < 1)
         return;
-    static constexpr int32_t kOrder[kNumParams] = {kLfoShape, kLfoRate, kLfoDepth, kDelay, kFeedBack, kWet};
-    for (int32_t index : kOrder)
+    for (int32_t index : kPushOrder)
         if (m_pParams->isChanged(index))
             applyParameter(index, m_pParams->getValueAndClear(index));
 }

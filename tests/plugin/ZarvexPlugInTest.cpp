@@ -310,11 +310,14 @@ TEST_F(PushTest, NewAlgorithmGetsAllSixBeforeItsFirstBlock)
 {
     auto q = makePlugIn();
     q->resume();
-    ASSERT_EQ(q->applied.size(), 6u); // at the rebuild
+    std::vector<int32_t> expected = {0, 1, 2, 5, 4, 3};
+    std::vector<int32_t> atRebuild;
+    for (const auto& a : q->applied)
+        atRebuild.push_back(a.first);
+    EXPECT_EQ(atRebuild, expected);
     q->applied.clear();
     Buffers b(16);
     q->processReplacing(b.inPtr, b.outPtr, 16); // and again at the first block, marked
-    std::vector<int32_t> expected = {0, 1, 2, 5, 4, 3};
     std::vector<int32_t> order;
     for (const auto& a : q->applied)
         order.push_back(a.first);
