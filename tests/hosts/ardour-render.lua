@@ -42,15 +42,20 @@ say("region", regionStart, regionLength)
 
 local proc = ARDOUR.LuaAPI.new_plugin(Session, "Zarvex", ARDOUR.PluginType.LXVST, "")
 assert(not proc:isnil(), "Ardour does not know the Zarvex Linux VST")
-assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "cannot insert the plug-in")
+-- Inserted inactive: it starts processing together with the probe (below).
+assert(track:add_processor_by_index(proc, 0, nil, false) == 0, "cannot insert the plug-in")
 local insert = proc:to_insert()
 local plugin = insert:plugin(0)
 
 -- The pass-through probe right after Zarvex runs in the same cycles and notes
--- where the sound first reaches it.
+-- where the sound first reaches it. Both are switched on back to back; the host
+-- applies a pending activation at the start of its next cycle, so both begin
+-- with the same cycle.
 local probe = ARDOUR.LuaAPI.new_plugin(Session, "ZarvexProbe", ARDOUR.PluginType.LXVST, "")
 assert(not probe:isnil(), "Ardour does not know the probe module")
-assert(track:add_processor_by_index(probe, 1, nil, true) == 0, "cannot insert the probe")
+assert(track:add_processor_by_index(probe, 1, nil, false) == 0, "cannot insert the probe")
+proc:activate()
+probe:activate()
 local order = {}
 local i = 0
 while true do
