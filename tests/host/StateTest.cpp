@@ -41,6 +41,33 @@ TEST_F(PluginTest, StartsOnClassicFlanger)
     }
 }
 
+// Each program's values read back as the factory's normalised values, within the
+// rounding of one float step; LfoShape 0.5 lands on the triangle (1).
+TEST_F(PluginTest, EveryProgramReadsBackItsFactoryValues)
+{
+    const float factory[10][6] = {
+        {0.0f, 0.015f, 0.7f, 0.68f, 0.795f, 0.15075378f},
+        {0.0f, 0.009f, 1.0f, 0.68f, 0.93f, 0.08040202f},
+        {0.5f, 0.025f, 1.0f, 0.68f, 0.06f, 1.0f},
+        {1.0f, 0.333f, 0.68f, 0.66999996f, 0.805f, 0.04522613f},
+        {0.5f, 0.047000002f, 0.7f, 1.0f, 1.0f, 0.06532663f},
+        {1.0f, 0.51f, 0.7f, 0.51f, 1.0f, 1.0f},
+        {0.0f, 0.03f, 0.91999996f, 0.74f, 0.0f, 0.0f},
+        {0.0f, 0.03f, 0.7f, 0.59f, 0.97999996f, 1.0f},
+        {1.0f, 0.289f, 1.0f, 0.72999996f, 1.0f, 0.09547739f},
+        {0.0f, 0.03f, 1.0f, 0.56f, 0.875f, 0.4874372f},
+    };
+    for (int p = 0; p < 10; ++p)
+    {
+        host.setProgram(p);
+        for (int i = 0; i < 6; ++i)
+        {
+            float expected = i == 0 && factory[p][i] == 0.5f ? 1.0f : factory[p][i];
+            EXPECT_NEAR(host.getParameter(i), expected, 1e-7f) << kNames[p] << " parameter " << i;
+        }
+    }
+}
+
 TEST_F(PluginTest, BankChunkHoldsTheTenPrograms)
 {
     std::vector<unsigned char> bank = host.getChunk(false);
