@@ -74,6 +74,10 @@ class FrameTest : public HeadlessTest
 } // namespace
 
 // Counts every allocation of this test program; only the steady idle test reads it.
+// The replacements pair malloc with free on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
     ++g_allocations;
@@ -89,6 +93,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 TEST_F(FrameTest, OwnsItsViewsAndForgetsOnlyWhenAsked)
 {
@@ -175,6 +180,21 @@ TEST_F(FrameTest, ATransparentViewIsRedrawnOverWhatLiesBelow)
     }
     EXPECT_EQ(rgb(screen->pixel(15, 15)), once);
     EXPECT_NE(once, 0x202020u);
+}
+
+TEST_F(FrameTest, ATransparentFrameBackgroundDoesNotBlendOverItself)
+{
+    openFrame(20, 20);
+    CBitmap* back = solidBitmap(20, 20, 0x80FFFFFFu); // half-transparent white
+    frame->setBackground(back);
+    back->forget();
+    frame->setTransparency(true);
+    frame->idle();
+    const uint32_t once = rgb(screen->pixel(5, 5));
+    EXPECT_EQ(once, 0x808080u) << "over the frame's black";
+    for (int i = 0; i < 3; ++i)
+        frame->redrawAll();
+    EXPECT_EQ(rgb(screen->pixel(5, 5)), once);
 }
 
 TEST_F(FrameTest, HostUpdateAreaLimitsRedrawing)

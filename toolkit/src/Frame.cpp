@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "NativeEmulation.h"
+#include "toolkit/Bitmap.h"
 #include "toolkit/TooltipSupport.h"
 
 CFrame::CFrame(const CRect& size_, void* systemWindow, VSTGUIEditorInterface* editor)
@@ -177,6 +178,20 @@ void CFrame::present(const CRect& area)
 void CFrame::draw(CDrawContext* context)
 {
     CViewContainer::drawRect(context, size);
+}
+
+void CFrame::drawBackgroundRect(CDrawContext* context, const CRect& rect)
+{
+    CRect r = rect;
+    r.bound(size);
+    const CColor old = context->getFillColor();
+    CColor opaque = backgroundColor;
+    opaque.alpha = 255;
+    context->setFillColor(opaque);
+    context->fillRect(r);
+    context->setFillColor(old);
+    if (pBackground)
+        pBackground->draw(context, r, CPoint(r.left + backgroundOffset.h, r.top + backgroundOffset.v));
 }
 
 void CFrame::setDirty(bool state)

@@ -110,6 +110,10 @@ public:
 
     bool isTypeOf(const char* type) const override;
     void draw(CDrawContext* context) override;
+    // The frame is the bottom of the window: its background colour first, then its
+    // bitmap blended over it, whatever its transparency (else a redrawn area would
+    // blend over its own last image).
+    void drawBackgroundRect(CDrawContext* context, const CRect& rect) override;
     // The view currently under the pointer (deepest), or null.
     CView* getMouseOverView() const { return m_pMouseOverView; }
 

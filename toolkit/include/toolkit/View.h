@@ -4,6 +4,7 @@
 // except setDirty, which may come from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -45,8 +46,10 @@ public:
     // Whether a press at where (container coordinates) belongs to this view.
     virtual bool hitTest(const CPoint& where, const int32_t buttons = -1);
 
-    virtual void setDirty(bool state = true) { m_bDirty = state; }
-    virtual bool isDirty() const { return m_bDirty; }
+    // The dirty mark may be set from a parameter thread while the window thread
+    // draws: it is atomic.
+    virtual void setDirty(bool state = true) { m_bDirty.store(state, std::memory_order_relaxed); }
+    virtual bool isDirty() const { return m_bDirty.load(std::memory_order_relaxed); }
     // Marks dirty; the frame redraws it at the next idle.
     void invalid() { setDirty(true); }
     // Draws the view at once into the frame and shows it.
@@ -126,7 +129,7 @@ private:
         std::vector<char> bytes;
     };
     std::vector<Attribute> m_attributes;
-    bool m_bDirty = false;
+    std::atomic<bool> m_bDirty{false};
 };
 
 // A view holding other views, drawn in order (later views on top). It takes over
