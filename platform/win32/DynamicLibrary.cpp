@@ -89,7 +89,8 @@ bool DynamicLibrary::open(const std::string& path)
     HMODULE module = LoadLibraryExW(widen(file).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module)
     {
-        m_error = errorText(GetLastError(), "cannot load " + path);
+        // As dlerror does, the text names the module.
+        m_error = path + ": " + errorText(GetLastError(), "cannot load");
         return false;
     }
     m_pHandle = reinterpret_cast<void*>(module);
@@ -115,7 +116,7 @@ void* DynamicLibrary::symbol(const char* name)
     FARPROC address = GetProcAddress(reinterpret_cast<HMODULE>(m_pHandle), name);
     if (!address)
     {
-        m_error = errorText(GetLastError(), std::string("symbol not found: ") + name);
+        m_error = std::string(name) + ": " + errorText(GetLastError(), "symbol not found");
         return nullptr;
     }
     return reinterpret_cast<void*>(address);
