@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-linux test-asan demo bench windows test-windows clean
+.PHONY: all deps build test test-linux test-asan demo bench windows test-windows install package clean
 
 all: build
 
@@ -43,6 +43,32 @@ windows:
 
 test-windows:
 	scripts/windows.sh test
+
+# Linux hosts look in ~/.vst; with PREFIX=/usr/local the module goes to /usr/local/lib/vst.
+# VSTDIR names the folder outright.
+PREFIX ?=
+VSTDIR ?= $(if $(PREFIX),$(PREFIX)/lib/vst,$(HOME)/.vst)
+
+install: build
+	install -d "$(VSTDIR)"
+	install -m 0644 $(BUILD)/plugin/Zarvex.so "$(VSTDIR)/Zarvex.so"
+	@echo "Installed $(VSTDIR)/Zarvex.so"
+
+VERSION := $(shell grep -o 'Zarvex VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+
+# Archives in dist/: the Linux module and zarvex-render, and the Windows DLL and
+# zarvex-render.exe when the Windows build is present.
+package: build
+	rm -rf dist && mkdir -p dist/zarvex-$(VERSION)-linux-x86_64
+	cp $(BUILD)/plugin/Zarvex.so $(BUILD)/tools/zarvex-render README.md LICENSE dist/zarvex-$(VERSION)-linux-x86_64/
+	tar -C dist -czf dist/zarvex-$(VERSION)-linux-x86_64.tar.gz zarvex-$(VERSION)-linux-x86_64
+	@if [ -f build-windows/plugin/Zarvex.dll ]; then \
+	  mkdir -p dist/zarvex-$(VERSION)-windows-x64 && \
+	  cp build-windows/plugin/Zarvex.dll README.md LICENSE dist/zarvex-$(VERSION)-windows-x64/ && \
+	  if [ -f build-windows/tools/zarvex-render.exe ]; then cp build-windows/tools/zarvex-render.exe dist/zarvex-$(VERSION)-windows-x64/; fi && \
+	  tar -C dist -czf dist/zarvex-$(VERSION)-windows-x64.tar.gz zarvex-$(VERSION)-windows-x64; \
+	else echo "No Windows build (make windows): packaging Linux only"; fi
+	@ls -l dist/*.tar.gz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-windows out dist
