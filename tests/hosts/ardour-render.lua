@@ -42,20 +42,24 @@ say("region", regionStart, regionLength)
 
 local proc = ARDOUR.LuaAPI.new_plugin(Session, "Zarvex", ARDOUR.PluginType.LXVST, "")
 assert(not proc:isnil(), "Ardour does not know the Zarvex Linux VST")
--- Inserted inactive: it starts processing together with the probe (below).
+-- Inserted inactive on a switched-off track: it starts processing together
+-- with the probe (below).
+route:set_active(false, nil)
 assert(track:add_processor_by_index(proc, 0, nil, false) == 0, "cannot insert the plug-in")
 local insert = proc:to_insert()
 local plugin = insert:plugin(0)
 
 -- The pass-through probe right after Zarvex runs in the same cycles and notes
--- where the sound first reaches it. Both are switched on back to back; the host
--- applies a pending activation at the start of its next cycle, so both begin
--- with the same cycle.
+-- where the sound first reaches it. Both are switched on while the track is
+-- off, and the host runs no processor of a track that is off, so both begin
+-- with the track's first cycle.
 local probe = ARDOUR.LuaAPI.new_plugin(Session, "ZarvexProbe", ARDOUR.PluginType.LXVST, "")
 assert(not probe:isnil(), "Ardour does not know the probe module")
 assert(track:add_processor_by_index(probe, 1, nil, false) == 0, "cannot insert the probe")
 proc:activate()
 probe:activate()
+route:set_active(true, nil)
+assert(route:active(), "the track did not switch on")
 local order = {}
 local i = 0
 while true do
