@@ -543,6 +543,9 @@ Win32NativeControl::~Win32NativeControl()
             SetWindowLongPtrW(m_hWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pOriginalProc));
             SetWindowLongPtrW(m_hWindow, GWLP_USERDATA, 0);
         }
+        // A closing edit field hands the keys back to the editor, not to nobody.
+        if (GetFocus() == m_hWindow)
+            SetFocus(GetParent(m_hWindow));
         DestroyWindow(m_hWindow);
     }
     if (m_hToolTip)

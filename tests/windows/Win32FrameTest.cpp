@@ -368,6 +368,7 @@ TEST_F(Win32FrameTest, EditFieldReportsEnterEscapeAndFocusLoss)
     SendMessageW(handle, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(edit, nullptr);
     EXPECT_FALSE(IsWindow(handle));
+    EXPECT_EQ(GetFocus(), m_window);
     ASSERT_EQ(owner.calls.size(), 1u);
     EXPECT_EQ(owner.calls[0], "commit");
 }
