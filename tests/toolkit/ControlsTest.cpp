@@ -198,7 +198,14 @@ TEST_F(ControlsTest, TextEditCommitsWhenLeftAndNotWhenUnchangedOrEscaped)
     frame->removeView(edit, false);
     EXPECT_FALSE(edit->isEditing());
     EXPECT_EQ(listener.count("change"), 1);
-    edit->forget();
+    frame->addView(edit);
+
+    // Closing the window neither: no parameter change while the editor closes.
+    click(50, 20);
+    type("?");
+    delete frame;
+    frame = nullptr;
+    EXPECT_EQ(listener.count("change"), 1);
 }
 
 TEST_F(ControlsTest, TextEditShowsItsConversion)
@@ -394,9 +401,13 @@ TEST_F(ControlsTest, DrawnNativeButtonSendsClicksThroughTheCommandChain)
     frame->idle();
     EXPECT_GT(dark(), unchecked + 4);
 
-    // Disabled or hidden: clicks do nothing.
+    // Disabled or hidden: clicks do nothing, also when it happens mid-press.
     button->setEnabled(false);
     click(50, 30);
+    button->setEnabled(true);
+    screen->injectMouseDown(50, 30, kLButton);
+    button->setEnabled(false);
+    screen->injectMouseUp(50, 30, kLButton);
     button->setEnabled(true);
     button->setVisible(false);
     click(50, 30);

@@ -260,16 +260,19 @@ TEST_F(FrameTest, ModalViewTakesEveryPressUntilCleared)
     openFrame(100, 100);
     ProbeView* button = new ProbeView(CRect(0, 0, 100, 100), 0x101010);
     frame->addView(button);
+    // The frame takes a reference of its own; the test keeps the creator's.
     ProbeView* modal = new ProbeView(CRect(20, 20, 40, 40), 0xABCDEF);
     EXPECT_TRUE(frame->setModalView(modal));
-    EXPECT_FALSE(frame->setModalView(new ProbeView(CRect(), 0))) << "only one modal view";
+    ProbeView* second = new ProbeView(CRect(), 0);
+    EXPECT_FALSE(frame->setModalView(second)) << "only one modal view";
+    second->forget();
     frame->idle();
     EXPECT_EQ(rgb(screen->pixel(30, 30)), 0xABCDEFu);
     click(5, 5); // outside the modal view, still the modal view's
     EXPECT_EQ(modal->downs, 1);
     EXPECT_EQ(button->downs, 0);
-    modal->remember();
     EXPECT_TRUE(frame->setModalView(nullptr));
+    EXPECT_EQ(modal->getNbReference(), 1);
     frame->idle();
     EXPECT_EQ(rgb(screen->pixel(30, 30)), 0x101010u);
     click(5, 5);

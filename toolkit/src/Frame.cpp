@@ -21,7 +21,8 @@ CFrame::CFrame(const CRect& size_, void* systemWindow, VSTGUIEditorInterface* ed
 
 CFrame::~CFrame()
 {
-    setFocusView(nullptr);
+    // Closing the window is no commit: an open text field closes without a change.
+    m_pFocusView = nullptr;
     removeAll(true);
     setModalView(nullptr);
     if (m_pTooltipSupport)

@@ -339,7 +339,7 @@ void CEmulatedControl::mouseUp(const CPoint& where)
     m_bTracking = false;
     m_bPressed = false;
     invalidate();
-    if (m_rect.pointInside(where) && m_pOwner)
+    if (m_bEnabled && m_bVisible && m_rect.pointInside(where) && m_pOwner)
     {
         // A click, as BN_CLICKED through WM_COMMAND. The handler may delete us.
         const intptr_t wParam = (static_cast<intptr_t>(platform::kNotifyClicked) << 16) | (m_nId & 0xFFFF);
