@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -231,11 +232,13 @@ std::wstring className(HINSTANCE instance)
 }
 
 // Frames alive in this module; the class is unregistered with the last one so that
-// no class outlives the module's code.
+// no class outlives the module's code. Hosts may open editors on several threads.
 int g_nFrames = 0;
+std::mutex g_classMutex;
 
 bool Win32Frame::registerClass(HINSTANCE instance)
 {
+    std::lock_guard<std::mutex> lock(g_classMutex);
     if (g_nFrames++ > 0)
         return true;
     WNDCLASSEXW wc{};
@@ -254,6 +257,7 @@ bool Win32Frame::registerClass(HINSTANCE instance)
 
 void Win32Frame::unregisterClass(HINSTANCE instance)
 {
+    std::lock_guard<std::mutex> lock(g_classMutex);
     if (--g_nFrames == 0)
         UnregisterClassW(className(instance).c_str(), instance);
 }
@@ -536,6 +540,9 @@ Win32NativeControl::~Win32NativeControl()
     // Destroying the window takes its focus away: the owner, being deleted itself,
     // must not hear of it.
     m_pOwner = nullptr;
+    // The tip first: it has subclassed the button.
+    if (m_hToolTip)
+        DestroyWindow(m_hToolTip);
     if (m_hWindow)
     {
         if (m_pOriginalProc)
@@ -548,8 +555,6 @@ Win32NativeControl::~Win32NativeControl()
             SetFocus(GetParent(m_hWindow));
         DestroyWindow(m_hWindow);
     }
-    if (m_hToolTip)
-        DestroyWindow(m_hToolTip);
     if (m_hFont)
         DeleteObject(m_hFont);
     if (m_pFrame)
@@ -558,6 +563,12 @@ Win32NativeControl::~Win32NativeControl()
 
 void Win32NativeControl::frameDestroyed()
 {
+    // The tip is a top-level window: it does not go with the frame by itself.
+    if (m_hToolTip)
+    {
+        DestroyWindow(m_hToolTip);
+        m_hToolTip = nullptr;
+    }
     if (m_hWindow && m_pOriginalProc)
     {
         SetWindowLongPtrW(m_hWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pOriginalProc));

@@ -382,10 +382,12 @@ TEST_F(Win32FrameTest, ClosingLeavesNoWindowBehind)
     std::unique_ptr<platform::INativeControl> second(m_frame->createNativeControl(desc, nullptr));
     ASSERT_TRUE(first && second);
     first->setToolTip("tip");
+    second->setToolTip("tip");
     EXPECT_EQ(childCount(m_host), 3);
     first.reset();
     m_frame.reset();
     EXPECT_EQ(childCount(m_host), 0);
+    EXPECT_EQ(threadWindows(L"tooltips_class32").count, 0);
     second->setText("harmless");
     char text[8];
     second->getText(text, sizeof(text));
