@@ -83,7 +83,7 @@ add_source_entries() {
     found=1
   fi
   [ "$found" = 1 ] || give_up "no Debian apt source to derive a deb-src entry from"
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq || give_up "apt-get update failed"
 }
 
 cross_cmake() {
