@@ -228,6 +228,8 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
                 // keeps a non-finite position inside the ring; a no-op for finite ones
                 xr = _mm256_blendv_ps(zero, xr, _mm256_cmp_ps(xr, zero, _CMP_GE_OQ));
                 xr = _mm256_min_ps(xr, vL);
+                // a position that rounded to L stands for frame 0
+                xr = _mm256_blendv_ps(xr, _mm256_sub_ps(xr, vL), _mm256_cmp_ps(xr, vL, _CMP_GE_OQ));
                 const __m256i iv = _mm256_cvttps_epi32(xr);
                 _mm256_store_ps(fr + 8 * k, _mm256_sub_ps(xr, _mm256_cvtepi32_ps(iv)));
                 __m256i jv = _mm256_add_epi32(iv, one);

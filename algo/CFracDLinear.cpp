@@ -72,6 +72,10 @@ void CFracDLinear::tick(const float* in, float* out, int chunkLength)
         // changes nothing for a finite one.
         x = x >= 0.0f ? x : 0.0f;
         x = x < fL ? x : fL;
+        // A position a hair below 0 rounds to L when wrapped; it stands for frame 0,
+        // not for the silent frame L.
+        if (x >= fL)
+            x -= fL;
         const int i = static_cast<int>(x);
         const float frac = x - static_cast<float>(i);
         int j = i + 1;

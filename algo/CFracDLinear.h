@@ -48,6 +48,10 @@ public:
     int getWriteIndex() const { return m_nWriteIndex; }
     int getGlideCounter() const { return m_nGlideCounter; }
     CLfo& lfo() { return *m_pLfo; }
+    // The current oscillator chunk of channel c and the next position read from it;
+    // tests may reshape a chunk between ticks.
+    float* chunkRow(int c) { return m_chunk.row(c); }
+    int getChunkPosition() const { return m_nChunkPosition; }
 
     friend class CDelayLineFX;
 

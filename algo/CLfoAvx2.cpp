@@ -27,7 +27,8 @@ ZARVEX_TARGET_AVX2 inline __m256d reducedSine4(__m256d x)
     const __m256d e = _mm256_add_pd(a, _mm256_mul_pd(b, r4));
     const __m256d f = _mm256_add_pd(c, _mm256_mul_pd(d, r4));
     const __m256d p = _mm256_add_pd(e, _mm256_mul_pd(f, r8));
-    const __m256d s = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, r2), p));
+    __m256d s = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, r2), p));
+    s = _mm256_blendv_pd(s, x, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ));
     const __m256i sign = _mm256_slli_epi64(_mm256_castpd_si256(shifted), 63);
     return _mm256_xor_pd(s, _mm256_castsi256_pd(sign));
 }

@@ -52,6 +52,9 @@ inline double reducedSine(double x)
     const double f = c + d * r4;
     const double p = e + f * r8;
     double s = r + (r * r2) * p;
+    // sin -0 = -0 (the sum above would give +0)
+    if (x == 0.0)
+        s = x;
     // The lowest mantissa bit of the shifted value is the parity of q.
     std::uint64_t qBits;
     std::memcpy(&qBits, &shifted, sizeof qBits);

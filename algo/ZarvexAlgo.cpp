@@ -1,11 +1,16 @@
 #include "algo/ZarvexAlgo.h"
 
+namespace
+{
+int usableRate(int sampleRate) { return sampleRate < ZarvexAlgo::kLowestRate ? ZarvexAlgo::kLowestRate : sampleRate; }
+} // namespace
+
 ZarvexAlgo::ZarvexAlgo(int channels, int sampleRate, int outputs, int blockSize)
-    : CAlgoBasis(channels, sampleRate, outputs, blockSize)
+    : CAlgoBasis(channels, usableRate(sampleRate), outputs, blockSize)
     , standardLib::CCollectSamples<float>(channels, kBlockLength, outputs != 0 ? outputs : channels)
     , m_nChannels(channels)
     , m_fPhaseStep(45.0f)
-    , m_pCore(new CDelayLineFX(static_cast<float>(sampleRate), kBlockLength, channels, 50.0f, 0.0f))
+    , m_pCore(new CDelayLineFX(static_cast<float>(usableRate(sampleRate)), kBlockLength, channels, 50.0f, 0.0f))
 {
     m_pCore->setGlideTime(80.0f);
     m_bUseBypass = true;

@@ -13,9 +13,13 @@ class ZarvexAlgo : public CAlgoBasis, public standardLib::CCollectSamples<float>
 {
 public:
     static constexpr int kBlockLength = 1024;
+    // Rates below this (no audio host uses them) run as this rate: shorter delay
+    // lines would be empty and index outside their rings.
+    static constexpr int kLowestRate = 1024;
 
     // channels 1..6 (inputs equal outputs; outputs 0 also means channels),
-    // sampleRate in Hz truncated toward zero, blockSize the largest host block.
+    // sampleRate in Hz truncated toward zero (at least kLowestRate is used),
+    // blockSize the largest host block.
     ZarvexAlgo(int channels, int sampleRate, int outputs, int blockSize);
     ~ZarvexAlgo() override;
 

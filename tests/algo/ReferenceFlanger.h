@@ -317,6 +317,10 @@ private:
             x -= fL;
         if (x < 0.0f)
             x += fL;
+        // Mended: a position a hair below 0 rounds to L when wrapped; it reads frame 0
+        // rather than the never-written frame L.
+        if (x >= fL)
+            x -= fL;
         const int i = static_cast<int>(x);
         const float frac = x - static_cast<float>(i);
         int j = i + 1;

@@ -224,3 +224,203 @@ TEST(ZarvexAlgo, FactoryLikeSettingKeepsItsDigest)
     const Stream got = runAlgo(6, 48000, kFactoryLike, kSurroundCodes, 2 * 48000, {512});
     EXPECT_EQ(digest(got), 4742951435675846479ull) << std::hex << digest(got);
 }
+
+namespace
+{
+// Streams an impulse (or any signal) through the algorithm; returns channel 0.
+std::vector<float> stream(ZarvexAlgo& algo, int channels, const std::vector<float>& input, int hostBlock,
+                          bool inPlace = true)
+{
+    CAlgoBasis& base = algo;
+    std::vector<float> result(input.size());
+    std::vector<std::vector<float>> in(channels, std::vector<float>(hostBlock)),
+        out(channels, std::vector<float>(hostBlock));
+    std::vector<float*> ip(channels), op(channels);
+    for (std::size_t t = 0; t < input.size(); t += hostBlock)
+    {
+        const int n = static_cast<int>(std::min<std::size_t>(hostBlock, input.size() - t));
+        for (int c = 0; c < channels; ++c)
+        {
+            for (int i = 0; i < n; ++i)
+                in[c][i] = input[t + i];
+            ip[c] = in[c].data();
+            op[c] = inPlace ? in[c].data() : out[c].data();
+        }
+        base.process(ip.data(), op.data(), n, false);
+        for (int i = 0; i < n; ++i)
+            result[t + i] = op[0][i];
+    }
+    return result;
+}
+} // namespace
+
+TEST(ZarvexAlgo, ImpulseWithWetZeroComesOutAfterExactly1024Samples)
+{
+    for (int hostBlock : {1, 100, 512, 1024, 4096})
+        for (bool inPlace : {true, false})
+        {
+            ZarvexAlgo algo(2, 44100, 2, hostBlock);
+            CAlgoBasis& base = algo;
+            base.prepare();
+            apply(algo, Setting{0.0f, 0.15f, 70.0f, 0.0f, 79.5f, 3.1f});
+            std::vector<float> input(8192, 0.0f);
+            input[0] = 1.0f;
+            const std::vector<float> out = stream(algo, 2, input, hostBlock, inPlace);
+            for (std::size_t t = 0; t < out.size(); ++t)
+                ASSERT_EQ(out[t], t == 1024 ? 1.0f : 0.0f) << "host block " << hostBlock << " t " << t;
+        }
+}
+
+TEST(ZarvexAlgo, WetZeroIsAnExactDelayedCopy)
+{
+    ZarvexAlgo algo(1, 48000, 1, 333);
+    CAlgoBasis& base = algo;
+    base.prepare();
+    apply(algo, Setting{2.0f, 3.0f, 100.0f, 0.0f, 100.0f, 9.0f});
+    std::vector<float> input(20000);
+    for (std::size_t t = 0; t < input.size(); ++t)
+        input[t] = signalAt(0, static_cast<int>(t), 48000);
+    const std::vector<float> out = stream(algo, 1, input, 333);
+    for (std::size_t t = 0; t < out.size(); ++t)
+        ASSERT_EQ(out[t], t < 1024 ? 0.0f : input[t - 1024]) << t;
+}
+
+TEST(ZarvexAlgo, ShapeValuesSelectSineOrTriangle)
+{
+    ZarvexAlgo algo(1, 44100, 1, 512);
+    struct Case
+    {
+        float value;
+        int shape;
+    };
+    for (const Case& c : {Case{0.0f, 0}, Case{0.5f, 0}, Case{1.0f, 2}, Case{1.5f, 2}, Case{2.0f, 2}})
+    {
+        algo.setShape(c.value);
+        EXPECT_EQ(algo.core().modulatedLine().lfo().getShape(), c.shape) << c.value;
+    }
+}
+
+TEST(ZarvexAlgo, ParameterScaling)
+{
+    ZarvexAlgo algo(1, 44100, 1, 512);
+    algo.setFeedback(100.0f);
+    EXPECT_EQ(algo.core().getFeedback(), 100.0f * 0.4f * 0.02f);
+    EXPECT_NEAR(algo.core().getFeedback(), 0.8f, 1e-7f);
+    algo.setWet(68.0f);
+    EXPECT_EQ(algo.core().getWet(), 68.0f * 0.01f);
+    EXPECT_EQ(algo.core().getDry(), 1.0f - 68.0f * 0.01f);
+    algo.setDelayTime(3.1f);
+    EXPECT_EQ(algo.core().modulatedLine().getDelay(), 44100.0f * 0.001f * 3.1f);
+    algo.setLfoDepth(70.0f);
+    EXPECT_EQ(algo.core().modulatedLine().lfo().getAmplitude(), (70.0f * 0.01f) * (44100.0f * 0.001f * 3.1f));
+    algo.setDelayTime(-4.0f);
+    EXPECT_EQ(algo.core().modulatedLine().getDelay(), 0.0f);
+}
+
+TEST(ZarvexAlgo, ChannelPositionsSetThePhases)
+{
+    struct Case
+    {
+        std::vector<int> codes;
+        std::vector<int> degrees;
+    };
+    const int step = static_cast<int>(44100.0f / 0.2f) / 360;
+    for (const Case& c : {Case{{1, 2}, {0, 90}}, Case{{2, 1}, {0, 0}}, Case{{1, 2, 4, 8, 16, 32}, {0, 90, 45, 0, 180, 135}},
+                          Case{{1, -1}, {0, 0}}})
+    {
+        const int channels = static_cast<int>(c.codes.size());
+        ZarvexAlgo algo(channels, 44100, channels, 512);
+        algo.setLfoRate(0.2f);
+        algo.setChannelPositions(c.codes.data());
+        for (int ch = 0; ch < channels; ++ch)
+            EXPECT_EQ(algo.core().modulatedLine().lfo().getPhaseOffset(ch), c.degrees[ch] * step) << ch;
+    }
+    // An unknown code leaves the phase a channel already has.
+    ZarvexAlgo algo(2, 44100, 2, 512);
+    algo.setLfoRate(0.2f);
+    const int first[2] = {1, 16};
+    const int second[2] = {1, -1};
+    algo.setChannelPositions(first);
+    algo.setChannelPositions(second);
+    EXPECT_EQ(algo.core().modulatedLine().lfo().getPhaseOffset(1), 180 * step);
+}
+
+TEST(ZarvexAlgo, ResetClearsTheLinesButProcessesTheCollectedBlock)
+{
+    ZarvexAlgo algo(1, 44100, 1, 2048);
+    CAlgoBasis& base = algo;
+    base.prepare();
+    apply(algo, Setting{0.0f, 0.15f, 70.0f, 0.0f, 79.5f, 3.1f});
+    // 1500 samples of a ramp: one block processed, 476 samples collected.
+    std::vector<float> ramp(1500);
+    for (int i = 0; i < 1500; ++i)
+        ramp[i] = static_cast<float>(i + 1) / 2048.0f;
+    float* p[1] = {ramp.data()};
+    base.process(p, p, 1500, false);
+    EXPECT_EQ(base.reset(), 0);
+    EXPECT_EQ(algo.getFill(), 476);
+    // The collected samples still come out (wet 0 passes them), 1024 later.
+    std::vector<float> next(1024, 0.0f);
+    float* q[1] = {next.data()};
+    base.process(q, q, 1024, false);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(next[i], static_cast<float>(476 + i + 1) / 2048.0f) << i;
+}
+
+TEST(CAlgoBasis, BypassAccumulateAndLongBlocks)
+{
+    ZarvexAlgo algo(1, 44100, 1, 256);
+    CAlgoBasis& base = algo;
+    base.prepare();
+    apply(algo, Setting{0.0f, 1.0f, 100.0f, 100.0f, 100.0f, 10.0f});
+    std::vector<float> input(4096);
+    for (int i = 0; i < 4096; ++i)
+        input[i] = signalAt(0, i, 44100);
+    // Bypass on: the input delayed by the latency, whatever the core made.
+    EXPECT_EQ(base.setBypass(true), 0);
+    const std::vector<float> bypassed = stream(algo, 1, input, 256);
+    for (int t = 0; t < 4096; ++t)
+        ASSERT_EQ(bypassed[t], t < 1024 ? 0.0f : input[t - 1024]) << t;
+    // Accumulate adds onto what the output arrays hold.
+    std::vector<float> in(256, 0.0f), out(256, 0.25f);
+    float* ip[1] = {in.data()};
+    float* op[1] = {out.data()};
+    base.process(ip, op, 256, true);
+    EXPECT_EQ(out[0], 0.25f + input[4096 - 1024]);
+    // A block longer than the one the algorithm was built for runs in pieces.
+    ZarvexAlgo small(1, 44100, 1, 100);
+    CAlgoBasis& smallBase = small;
+    smallBase.prepare();
+    apply(small, Setting{0.0f, 1.0f, 100.0f, 0.0f, 100.0f, 10.0f});
+    const std::vector<float> pieces = stream(small, 1, input, 1000);
+    for (int t = 0; t < 4096; ++t)
+        ASSERT_EQ(pieces[t], t < 1024 ? 0.0f : input[t - 1024]) << t;
+}
+
+TEST(ZarvexAlgo, VectorAndScalarPathsAgreeThroughTheWholeAlgorithm)
+{
+    if (!simd::useAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const int total = 2 * 48000;
+    simd::setAvx2Allowed(false);
+    const Stream plain = runAlgo(6, 48000, kFactoryLike, kSurroundCodes, total, {47, 3, 4095});
+    simd::setAvx2Allowed(true);
+    const Stream fast = runAlgo(6, 48000, kFactoryLike, kSurroundCodes, total, {47, 3, 4095});
+    expectIdentical(fast, plain);
+}
+
+TEST(ZarvexAlgo, UnusableSampleRatesRunAtTheLowestRate)
+{
+    for (int rate : {0, 1, 19, 1000})
+    {
+        ZarvexAlgo algo(2, rate, 2, 512);
+        CAlgoBasis& base = algo;
+        base.prepare();
+        apply(algo, kFactoryLike);
+        EXPECT_EQ(algo.core().modulatedLine().getRingLength(), 2 * static_cast<int>(1024.0f * 0.001f * 50.0f));
+        std::vector<float> input(4096, 0.5f);
+        const std::vector<float> out = stream(algo, 2, input, 512);
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v)) << rate;
+    }
+}

@@ -1,0 +1,269 @@
+#include "algo/CDelayLineFX.h"
+#include "algo/DelayLineMath.h"
+#include "algo/Simd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// The core as the algorithm sets it up.
+void setUp(CDelayLineFX& core)
+{
+    core.setGlideTime(80.0f);
+    core.setChannelPhase(0.0f, 0);
+    core.setRecirculationGain(0.4f);
+    core.setBlendGain(0.04f);
+    core.setDelayedGain(0.71f);
+    core.setBlendDelay(5.0f);
+    core.setOutputGain(1.0f);
+}
+
+// Runs both paths of the core for one first sample of x.
+float firstSample(float x, float wet, bool vector)
+{
+    CDelayLineFX core(48000.0f, 1024, 1, 50.0f, 0.0f);
+    setUp(core);
+    core.setWet(wet);
+    std::vector<float> in(1024, 0.0f), out(1024);
+    in[0] = x;
+    float* i[1] = {in.data()};
+    float* o[1] = {out.data()};
+    if (vector)
+        core.processAvx2(i, o, 1024);
+    else
+        core.processScalar(i, o, 1024);
+    return out[0];
+}
+
+std::vector<bool> paths()
+{
+    if (simd::useAvx2())
+        return {false, true};
+    return {false};
+}
+
+std::uint32_t bitsOf(float x)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+} // namespace
+
+TEST(SoftClip, NamedValues)
+{
+    struct Case
+    {
+        float s, y;
+    };
+    for (const Case& c : {Case{0.5f, 0.6875f}, Case{1.0f, 1.0f}, Case{3.0f, 1.0f}, Case{-2.0f, -1.0f},
+                          Case{-0.5f, -0.6875f}, Case{5e-9f, 5e-9f}, Case{-5e-9f, -5e-9f}, Case{0.0f, 0.0f}})
+        EXPECT_EQ(delayline::softClip(c.s), c.y) << c.s;
+}
+
+TEST(CDelayLineFX, FirstSampleIsTheClippedDryMixOnBothPaths)
+{
+    // The line is silent at the first sample, so s = dry x.
+    for (bool vector : paths())
+    {
+        struct Case
+        {
+            float x, wet, y;
+        };
+        for (const Case& c : {Case{1.0f, 0.5f, 0.6875f}, Case{4.0f, 0.5f, 1.0f}, Case{-4.0f, 0.5f, -1.0f},
+                              Case{1e-8f, 0.5f, 5e-9f}})
+            EXPECT_EQ(firstSample(c.x, c.wet, vector), c.y) << c.x << " vector " << vector;
+        // Wet 0.05: half the input, half the clipped mix of dry 0.95 x.
+        const float s = 0.95f * 0.8f;
+        const float clipped = 1.5f * s - 0.5f * s * s * s;
+        EXPECT_FLOAT_EQ(firstSample(0.8f, 0.05f, vector), 0.5f * 0.8f + 0.5f * clipped);
+    }
+}
+
+TEST(CDelayLineFX, WetZeroPassesTheInputUnchanged)
+{
+    for (bool vector : paths())
+    {
+        CDelayLineFX core(44100.0f, 1024, 3, 50.0f, 0.0f);
+        setUp(core);
+        core.setWet(0.0f);
+        core.setFeedback(0.8f);
+        core.setLfoDepth(0.7f);
+        core.setLfoRate(0.3f);
+        core.setDelayTime(3.0f);
+        std::vector<std::vector<float>> in(3, std::vector<float>(1024)), out(3, std::vector<float>(1024));
+        float* ip[3];
+        float* op[3];
+        std::uint32_t h = 1;
+        for (int c = 0; c < 3; ++c)
+        {
+            ip[c] = in[c].data();
+            op[c] = out[c].data();
+        }
+        for (int block = 0; block < 20; ++block)
+        {
+            for (auto& row : in)
+                for (float& v : row)
+                {
+                    h = h * 1664525u + 1013904223u;
+                    v = static_cast<float>(static_cast<int>(h >> 9)) / 4194304.0f - 1.0f;
+                }
+            vector ? core.processAvx2(ip, op, 1024) : core.processScalar(ip, op, 1024);
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < 1024; ++i)
+                    ASSERT_EQ(bitsOf(out[c][i]), bitsOf(in[c][i]));
+        }
+    }
+}
+
+TEST(CDelayLineFX, ResetSilencesTheLinesButKeepsTheOneSampleStates)
+{
+    for (bool vector : paths())
+    {
+        // Two cores with a signal in their loops; one is reset, then both get silence.
+        CDelayLineFX kept(48000.0f, 1024, 1, 50.0f, 0.0f), cleared(48000.0f, 1024, 1, 50.0f, 0.0f);
+        std::vector<float> in(1024, 0.0f), out(1024);
+        float* ip[1] = {in.data()};
+        float* op[1] = {out.data()};
+        auto run = [&](CDelayLineFX& core) {
+            vector ? core.processAvx2(ip, op, 1024) : core.processScalar(ip, op, 1024);
+            float energy = 0.0f;
+            for (float v : out)
+                energy += v * v;
+            return energy;
+        };
+        for (CDelayLineFX* core : {&kept, &cleared})
+        {
+            setUp(*core);
+            core->setWet(1.0f);
+            core->setFeedback(0.8f);
+            core->setDelayTime(2.0f);
+            // silence in, reset, silence: nothing comes out
+            core->reset();
+            EXPECT_EQ(run(*core), 0.0f);
+            std::fill(in.begin(), in.end(), 0.5f);
+            for (int i = 0; i < 10; ++i)
+                run(*core);
+            std::fill(in.begin(), in.end(), 0.0f);
+        }
+        cleared.reset();
+        const float withReset = run(cleared);
+        const float withoutReset = run(kept);
+        // The one-sample states still enter the line after the reset, so something
+        // comes out, but far less than from the full lines.
+        EXPECT_GT(withReset, 0.0f) << "vector " << vector;
+        EXPECT_LT(withReset, 0.1f * withoutReset) << "vector " << vector;
+    }
+}
+
+TEST(CDelayLineFX, NonFiniteInputCountsAsZero)
+{
+    for (bool vector : paths())
+    {
+        std::vector<float> first;
+        for (float bad : {0.0f, NAN, INFINITY, -INFINITY})
+        {
+            CDelayLineFX core(48000.0f, 1024, 2, 50.0f, 0.0f);
+            setUp(core);
+            core.setWet(0.68f);
+            core.setFeedback(0.8f);
+            core.setLfoDepth(0.7f);
+            core.setDelayTime(3.1f);
+            std::vector<float> a(1024, 0.25f), b(1024, -0.25f), outA(1024), outB(1024);
+            a[100] = bad;
+            float* ip[2] = {a.data(), b.data()};
+            float* op[2] = {outA.data(), outB.data()};
+            std::vector<float> all;
+            for (int block = 0; block < 30; ++block)
+            {
+                vector ? core.processAvx2(ip, op, 1024) : core.processScalar(ip, op, 1024);
+                all.insert(all.end(), outA.begin(), outA.end());
+                a[100] = 0.25f;
+            }
+            if (first.empty())
+            {
+                first = all;
+                continue;
+            }
+            // The same output as a 0 in its place, bit for bit, and never a NaN after it.
+            ASSERT_EQ(0, std::memcmp(all.data(), first.data(), sizeof(float) * all.size())) << bad;
+        }
+    }
+}
+
+TEST(CDelayLineFX, VectorPathMatchesScalarPathOverAwkwardSizes)
+{
+    if (!simd::useAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    // Channel counts across one and two lane groups, blocks shorter than the chunk
+    // (chunks then start inside a block), both shapes, a delay change mid-way.
+    for (int channels : {1, 3, 6, 8, 9})
+        for (int shape : {0, 2})
+            for (int n : {1, 3, 33, 47, 1024})
+            {
+                CDelayLineFX fast(44100.0f, 1024, channels, 50.0f, 0.0f), plain(44100.0f, 1024, channels, 50.0f, 0.0f);
+                for (CDelayLineFX* core : {&fast, &plain})
+                {
+                    setUp(*core);
+                    core->setShape(shape);
+                    core->setLfoRate(0.8f);
+                    core->setLfoDepth(0.9f);
+                    core->setFeedback(0.8f);
+                    core->setWet(0.7f);
+                    core->setDelayTime(2.5f);
+                    for (int c = 1; c < channels; ++c)
+                        core->setChannelPhase(45.0f * static_cast<float>(c % 5), c);
+                }
+                std::vector<std::vector<float>> in(channels, std::vector<float>(n)),
+                    outFast(channels, std::vector<float>(n)), outPlain(channels, std::vector<float>(n));
+                std::vector<float*> ip(channels), opf(channels), opp(channels);
+                for (int c = 0; c < channels; ++c)
+                {
+                    ip[c] = in[c].data();
+                    opf[c] = outFast[c].data();
+                    opp[c] = outPlain[c].data();
+                }
+                std::uint32_t h = 7;
+                const int total = 12000;
+                for (int t = 0; t < total; t += n)
+                {
+                    if (t >= total / 2 && t < total / 2 + n)
+                        for (CDelayLineFX* core : {&fast, &plain})
+                        {
+                            core->setDelayTime(0.4f);
+                            core->setWet(0.06f);
+                        }
+                    for (auto& row : in)
+                        for (float& v : row)
+                        {
+                            h = h * 1664525u + 1013904223u;
+                            v = (t / 3000) % 2 ? 0.0f : static_cast<float>(static_cast<int>(h >> 9)) / 4194304.0f - 1.0f;
+                        }
+                    fast.processAvx2(ip.data(), opf.data(), n);
+                    plain.processScalar(ip.data(), opp.data(), n);
+                    for (int c = 0; c < channels; ++c)
+                        ASSERT_EQ(0, std::memcmp(outFast[c].data(), outPlain[c].data(), sizeof(float) * n))
+                            << "channels " << channels << " shape " << shape << " n " << n << " t " << t << " c " << c;
+                }
+            }
+}
+
+TEST(CDelayLineFX, ShapeOneOrMoreSelectsTheTriangle)
+{
+    CDelayLineFX core(48000.0f, 1024, 1, 50.0f, 0.0f);
+    for (int shape : {1, 2, 7})
+    {
+        core.setShape(shape);
+        EXPECT_EQ(core.modulatedLine().lfo().getShape(), 2);
+    }
+    for (int shape : {0, -1})
+    {
+        core.setShape(shape);
+        EXPECT_EQ(core.modulatedLine().lfo().getShape(), 0);
+    }
+}

@@ -1,0 +1,196 @@
+#include "algo/CLfo.h"
+#include "algo/Simd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct Chunk
+{
+    Chunk(int channels, int n)
+        : rows(channels, std::vector<float>(n))
+        , ptr(channels)
+    {
+        for (int c = 0; c < channels; ++c)
+            ptr[c] = rows[c].data();
+    }
+    std::vector<std::vector<float>> rows;
+    std::vector<float*> ptr;
+};
+
+// Generates chunks until every channel has left its glide.
+void settle(CLfo& lfo, Chunk& chunk, int channels)
+{
+    for (int i = 0; i < 400; ++i)
+    {
+        lfo.generate(chunk.ptr.data(), 1024);
+        bool any = false;
+        for (int c = 0; c < channels; ++c)
+            any = any || lfo.isGliding(c);
+        if (!any)
+            return;
+    }
+    FAIL() << "the glide never ended";
+}
+} // namespace
+
+TEST(CLfo, PeriodAndNinetyDegreeOffsetAt44100And0_2Hz)
+{
+    CLfo lfo(2, 44100.0f);
+    // T = 44100 / 0.2 (220500), H = T / 2
+    EXPECT_EQ(lfo.getPeriod(), static_cast<int>(44100.0f / 0.2f));
+    EXPECT_EQ(lfo.getPeriod(), 220500);
+    EXPECT_EQ(lfo.getHalfPeriod(), 110250);
+    lfo.setPhase(90, 1);
+    EXPECT_EQ(lfo.getPhaseOffset(1), 90 * 612);
+    EXPECT_LT(lfo.getPhaseOffset(1), 220500 / 4);
+}
+
+TEST(CLfo, ChannelZeroKeepsPhaseZeroButEveryChannelGlides)
+{
+    CLfo lfo(3, 48000.0f);
+    Chunk chunk(3, 1024);
+    settle(lfo, chunk, 3);
+    lfo.setPhase(90, 0);
+    EXPECT_EQ(lfo.getPhaseOffset(0), 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE(lfo.isGliding(c)) << c;
+}
+
+TEST(CLfo, RateChangeGlidesOnlyWithTwoOrMoreChannels)
+{
+    for (int channels : {1, 2})
+    {
+        CLfo lfo(channels, 48000.0f);
+        Chunk chunk(channels, 1024);
+        settle(lfo, chunk, channels);
+        lfo.setRate(1.0f);
+        EXPECT_EQ(lfo.isGliding(0), channels >= 2) << channels;
+    }
+}
+
+TEST(CLfo, SineStartsAtItsLowestPointAfterShapeZero)
+{
+    CLfo lfo(1, 44100.0f);
+    lfo.setAmplitude(50.0f);
+    Chunk chunk(1, 1024);
+    settle(lfo, chunk, 1);
+    // Back to position 0 with the glide over: the sine stands at -A.
+    lfo.setCounters(0, 0, 0);
+    lfo.setShape(0);
+    lfo.generate(chunk.ptr.data(), 1024);
+    EXPECT_NEAR(chunk.rows[0][0], -50.0f, 1e-3f);
+}
+
+TEST(CLfo, TriangleRunsFromMinusOneToAMinusOne)
+{
+    CLfo lfo(1, 44100.0f);
+    lfo.setRate(0.2f);
+    lfo.setAmplitude(100.0f);
+    lfo.setShape(2);
+    Chunk chunk(1, 1024);
+    settle(lfo, chunk, 1);
+    const int H = lfo.getHalfPeriod();
+    lfo.setCounters(0, 0, 0);
+    lfo.generate(chunk.ptr.data(), 1);
+    EXPECT_EQ(chunk.rows[0][0], -1.0f);
+    lfo.setCounters(0, H, 0);
+    lfo.generate(chunk.ptr.data(), 1);
+    EXPECT_NEAR(chunk.rows[0][0], 99.0f, 1e-3f);
+}
+
+TEST(CLfo, AChannelAlreadyOnItsCurveLeavesTheGlideAfterOneSample)
+{
+    CLfo lfo(1, 48000.0f);
+    lfo.setRate(0.0f);
+    // Rate 0: the long period, the sine stands at 0, as does the last output.
+    EXPECT_EQ(lfo.getPeriod(), CLfo::kLongPeriod);
+    Chunk chunk(1, 1024);
+    lfo.setPhase(0, 0);
+    EXPECT_TRUE(lfo.isGliding(0));
+    lfo.generate(chunk.ptr.data(), 1);
+    EXPECT_FALSE(lfo.isGliding(0));
+}
+
+TEST(CLfo, PeriodsShorterThan360GiveNoOffsets)
+{
+    CLfo lfo(2, 1000.0f);
+    lfo.setRate(5.0f); // T = 200
+    lfo.setPhase(90, 1);
+    EXPECT_EQ(lfo.getPeriod(), 200);
+    EXPECT_EQ(lfo.getPhaseOffset(1), 0);
+}
+
+TEST(CLfo, RatesOutsideTheCountableRangeKeepAUsablePeriod)
+{
+    struct Case
+    {
+        float rate;
+        int period;
+    };
+    // A tiny rate would overflow the period's int: it takes the long period.
+    // A rate above the sample rate would give a zero period and a division by it.
+    for (const Case& c : {Case{0.0f, CLfo::kLongPeriod}, Case{-3.0f, CLfo::kLongPeriod}, Case{1e-6f, CLfo::kLongPeriod},
+                          Case{1e-30f, CLfo::kLongPeriod}, Case{NAN, CLfo::kLongPeriod}, Case{48000.0f, 1},
+                          Case{1e9f, 1}})
+    {
+        CLfo lfo(2, 48000.0f);
+        lfo.setAmplitude(20.0f);
+        lfo.setShape(2);
+        lfo.setRate(c.rate);
+        EXPECT_EQ(lfo.getPeriod(), c.period) << c.rate;
+        Chunk chunk(2, 1024);
+        lfo.generate(chunk.ptr.data(), 1024);
+        for (float v : chunk.rows[1])
+            ASSERT_TRUE(std::isfinite(v)) << c.rate;
+    }
+}
+
+TEST(CLfo, CounterRestartsNearAZeroAfterItsLongRun)
+{
+    // Rate 0: every value is 0, so the first sample past 2^30 - 1 restarts the counter.
+    CLfo lfo(1, 48000.0f);
+    lfo.setRate(0.0f);
+    Chunk chunk(1, 1024);
+    settle(lfo, chunk, 1);
+    lfo.setCounters(0, 0, CLfo::kLongPeriod - 10);
+    lfo.generate(chunk.ptr.data(), 1024);
+    // restart at j = 10: the counter becomes 10 and then counts the remaining 1013 samples
+    EXPECT_EQ(lfo.getSineCounter(0), 10 + 1013);
+    EXPECT_EQ(lfo.getPosition(0), 10);
+}
+
+TEST(CLfo, VectorAndScalarGenerationAgreeBitForBit)
+{
+    // The AVX2 curves against the scalar ones, through the glides that the phase
+    // changes start. (The sample-by-sample steps themselves are held to the
+    // reference model in ZarvexAlgoTest.)
+    for (int shape : {0, 2})
+        for (int n : {1, 47, 1024})
+        {
+            CLfo fast(3, 44100.0f), plain(3, 44100.0f);
+            for (CLfo* l : {&fast, &plain})
+            {
+                l->setRate(0.7f);
+                l->setAmplitude(80.0f);
+                l->setShape(shape);
+                l->setPhase(90, 1);
+                l->setPhase(180, 2);
+            }
+            Chunk a(3, n), b(3, n);
+            for (int block = 0; block < 60; ++block)
+            {
+                fast.generate(a.ptr.data(), n);
+                simd::setAvx2Allowed(false);
+                plain.generate(b.ptr.data(), n);
+                simd::setAvx2Allowed(true);
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(0, std::memcmp(a.rows[c].data(), b.rows[c].data(), sizeof(float) * n))
+                        << "shape " << shape << " n " << n << " block " << block << " channel " << c;
+            }
+        }
+}

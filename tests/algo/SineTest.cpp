@@ -1,0 +1,128 @@
+#include "algo/CLfo.h"
+#include "algo/Simd.h"
+#include "algo/Sine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+std::int32_t bitsOf(float x)
+{
+    std::int32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// Distance in units in the last place from the correctly rounded sine, taken from
+// the long double sine (64-bit mantissa) rounded once to float.
+int ulpsFromCorrectlyRounded(float x)
+{
+    const float correct = static_cast<float>(sinl(static_cast<long double>(x)));
+    const long long d = static_cast<long long>(bitsOf(sine::sine(x))) - bitsOf(correct);
+    return static_cast<int>(d < 0 ? (-d > 1000 ? 1000 : -d) : (d > 1000 ? 1000 : d));
+}
+
+struct Tally
+{
+    long long count = 0;
+    long long exact = 0;
+    int worst = 0;
+    void add(int ulps)
+    {
+        ++count;
+        exact += ulps == 0;
+        worst = ulps > worst ? ulps : worst;
+    }
+};
+} // namespace
+
+TEST(Sine, WithinOneUlpOfTheCorrectlyRoundedSineOverAllMagnitudes)
+{
+    // Every 4099th float from 0 to infinity (both signs by symmetry of the bits).
+    Tally tally;
+    for (std::uint32_t b = 0; b < 0x7F800000u; b += 4099u)
+    {
+        float x;
+        std::memcpy(&x, &b, sizeof x);
+        tally.add(ulpsFromCorrectlyRounded(x));
+        tally.add(ulpsFromCorrectlyRounded(-x));
+    }
+    EXPECT_LE(tally.worst, 1);
+    EXPECT_GT(tally.exact, tally.count * 9999 / 10000) << tally.exact << " of " << tally.count;
+}
+
+TEST(Sine, WithinOneUlpOverTheOscillatorsArguments)
+{
+    // Arguments k x omega for rates around the useful range, with the sine counter
+    // over its whole run up to the restart after about 2^30 samples, and beyond.
+    Tally tally;
+    for (float rate : {0.01f, 0.15f, 0.2f, 1.0f, 5.0f, 10.0f, 20.0f})
+        for (int sampleRate : {44100, 48000, 96000})
+        {
+            const float omega = (6.2831855f / static_cast<float>(sampleRate)) * rate;
+            for (long long k = -(1ll << 31); k < (1ll << 31); k += 104729)
+                tally.add(ulpsFromCorrectlyRounded(static_cast<float>(static_cast<int>(k)) * omega));
+        }
+    EXPECT_LE(tally.worst, 1);
+    EXPECT_GT(tally.exact, tally.count * 9999 / 10000) << tally.exact << " of " << tally.count;
+}
+
+TEST(Sine, NamedValues)
+{
+    EXPECT_EQ(sine::sine(0.0f), 0.0f);
+    EXPECT_TRUE(std::signbit(sine::sine(-0.0f)));
+    EXPECT_EQ(sine::sine(1.5707964f), 1.0f);
+    EXPECT_EQ(sine::sine(-1.5707964f), -1.0f);
+    EXPECT_TRUE(std::isnan(sine::sine(NAN)));
+    EXPECT_TRUE(std::isnan(sine::sine(INFINITY)));
+}
+
+TEST(Sine, VectorRunMatchesTheScalarSineBitForBit)
+{
+    if (!simd::useAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    // Awkward lengths, starts around the restart and the int range, and omegas that
+    // push some lanes beyond the vector reduction's range.
+    for (int n : {0, 1, 3, 7, 8, 33, 47, 1024, 4095})
+        for (int k0 : {0, -5, 12345, (1 << 30) - 2000, -(1 << 30), 2147483647 - 5000})
+            for (float omega : {2.1368e-5f, 1.4e-3f, 0.9f, 3.0f})
+            {
+                std::vector<float> vec(n + 1, -7.0f), ref(n + 1, -7.0f);
+                CLfo::sineRunAvx2(vec.data(), n, k0, omega, 3.5f);
+                for (int j = 0; j < n; ++j)
+                    ref[j] = sine::sine(static_cast<float>(k0 + j) * omega) * 3.5f;
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j])) << "n " << n << " k0 " << k0 << " omega " << omega;
+                EXPECT_EQ(vec[n], -7.0f);
+            }
+}
+
+TEST(Sine, VectorTriangleMatchesTheScalarCurve)
+{
+    if (!simd::useAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    struct Case
+    {
+        int position, offset, T;
+    };
+    for (const Case& c : {Case{0, 0, 220500}, Case{220400, 55125, 220500}, Case{5, 200, 1024}, Case{1023, 1024, 1024},
+                          Case{100, 0, 2048}})
+        for (int n : {1, 9, 47, 1024})
+        {
+            if (n > c.T)
+                continue;
+            const float slope = (104.0f * 2.0f) / static_cast<float>(c.T);
+            std::vector<float> vec(n), ref(n);
+            CLfo::triangleRunAvx2(vec.data(), n, c.position, c.offset, c.T, c.T / 2, slope);
+            simd::setAvx2Allowed(false);
+            CLfo::triangleRun(ref.data(), n, c.position, c.offset, c.T, c.T / 2, slope);
+            simd::setAvx2Allowed(true);
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j])) << c.position << " " << c.offset << " " << c.T << " j " << j;
+        }
+}
