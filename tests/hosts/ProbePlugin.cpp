@@ -1,8 +1,9 @@
 // ZarvexProbe: a stereo pass-through VST 2.4 module for the Ardour test. It sits
-// right after Zarvex on the same track, so the host runs both in the same cycles,
-// and notes how many frames it had processed when the first non-zero sample
-// arrived. That gives the stream position at which Ardour fed the session's
-// start to Zarvex, which fixes Zarvex's modulation phase for our own render.
+// right before Zarvex on the same track, so the host runs both in the same
+// cycles, and notes how many frames it had processed when the first non-zero
+// sample arrived. That gives the stream position at which Ardour fed the
+// session's start to Zarvex, which fixes Zarvex's modulation phase for our own
+// render.
 // At close it writes "processed N" and "first_signal S" (-1: none) to the file
 // named by ZARVEX_PROBE_LOG.
 #include "vst/AEffect.h"

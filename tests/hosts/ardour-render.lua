@@ -49,13 +49,21 @@ assert(track:add_processor_by_index(proc, 0, nil, false) == 0, "cannot insert th
 local insert = proc:to_insert()
 local plugin = insert:plugin(0)
 
--- The pass-through probe right after Zarvex runs in the same cycles and notes
--- where the sound first reaches it. Both are switched on while the track is
--- off, and the host runs no processor of a track that is off, so both begin
+-- The pass-through probe right before Zarvex runs in the same cycles and notes
+-- where the sound first reaches the chain. Both are switched on while the track
+-- is off, and the host runs no processor of a track that is off, so both begin
 -- with the track's first cycle.
 local probe = ARDOUR.LuaAPI.new_plugin(Session, "ZarvexProbe", ARDOUR.PluginType.LXVST, "")
 assert(not probe:isnil(), "Ardour does not know the probe module")
-assert(track:add_processor_by_index(probe, 1, nil, false) == 0, "cannot insert the probe")
+assert(track:add_processor_by_index(probe, 0, nil, false) == 0, "cannot insert the probe")
+-- The program is chosen before anything runs: the sweep must not first run at
+-- another program's rate.
+local uri = string.format("VST:%s:%04d", plugin:unique_id(), program)
+local preset = plugin:preset_by_uri(uri)
+assert(preset, "the host has no program " .. uri)
+assert(plugin:load_preset(preset), "cannot load program " .. uri)
+say("loaded", uri)
+
 proc:activate()
 probe:activate()
 route:set_active(true, nil)
@@ -69,7 +77,7 @@ while true do
   i = i + 1
 end
 say("chain", table.concat(order, ","))
-assert(table.concat(order, ",") == "Zarvex,ZarvexProbe", "the probe is not right after Zarvex")
+assert(table.concat(order, ",") == "ZarvexProbe,Zarvex", "the probe is not right before Zarvex")
 
 say("plugin", plugin:name())
 say("maker", plugin:maker())
@@ -91,12 +99,6 @@ for p in plugin:get_info():get_presets(false):iter() do
   end
 end
 say("programs", factory)
-
-local uri = string.format("VST:%s:%04d", plugin:unique_id(), program)
-local preset = plugin:preset_by_uri(uri)
-assert(preset, "the host has no program " .. uri)
-assert(plugin:load_preset(preset), "cannot load program " .. uri)
-say("loaded", uri)
 
 local export = Session:simple_export()
 assert(export:set_preset(presetId), "the float export preset is missing")

@@ -80,7 +80,7 @@ if [ -z "${ZARVEX_ARDOUR_INNER:-}" ]; then
     exec unshare -m --propagation private "$BASH" "${BASH_SOURCE[0]}" --module "$module" --probe "$probe" --render "$render" \
       --signal "$signal" --work "$work" --program "$program"
   fi
-  echo "note: no private mount namespace (needs root); LADSPA and LV2 plug-ins of this machine stay visible"
+  echo "note: no private mount namespace (needs root); only the empty LV2_PATH and LADSPA_PATH hide this machine's plug-ins"
   export ZARVEX_ARDOUR_INNER=plain
 fi
 
@@ -94,7 +94,8 @@ if [ "$ZARVEX_ARDOUR_INNER" = "namespace" ]; then
 fi
 
 # Private configuration, cache and home: nothing of the user's Ardour set-up is
-# read or changed, and the scanner and the session share one cache.
+# read or changed, and the scanner and the session share one cache. Empty LV2
+# and LADSPA search paths keep other plug-ins out where no namespace could be had.
 work="$(cd "$work" && pwd)"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 export LADSPA_PATH="$work/none" LV2_PATH="$work/none"
@@ -151,14 +152,12 @@ cat "$work/report.txt"
 [ -f "$work/export/zarvex-ardour.wav" ] || fail "Ardour wrote no export"
 
 # 5. Where the session's start reached Zarvex in the host's stream: the probe
-#    after it saw the first sound at that point plus region start and latency.
-#    Zarvex's sweep runs on from its first processed frame, so our render gets
-#    the same amount of silence first.
+#    before it saw the first sound at that point plus the region start. Zarvex's
+#    sweep runs on from its first processed frame, so our render hears the same
+#    amount of silence first.
 first_signal=$(sed -n 's/^first_signal //p' "$work/probe.txt" 2>/dev/null)
-latency=$(sed -n 's/^latency //p' "$work/report.txt")
 [ -n "$first_signal" ] && [ "$first_signal" -ge 0 ] || fail "the probe saw no signal (probe.txt)"
-[ -n "$latency" ] || fail "the report has no latency"
-offset=$((first_signal - region_start - latency))
+offset=$((first_signal - region_start))
 [ "$offset" -ge 0 ] || fail "the probe saw sound before the region started (offset $offset)"
 echo "$offset" >"$work/stream-offset"
 "$signal" pad "$work/dry.wav" "$work/dry-stream.wav" "$offset" || fail "cannot pad the input"
