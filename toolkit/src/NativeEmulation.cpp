@@ -80,6 +80,7 @@ const CColor kTextDisabled = MakeCColor(160, 160, 160);
 const CColor kFieldBorder = MakeCColor(122, 122, 122);
 const CColor kFieldFocus = MakeCColor(0, 120, 215);
 const CColor kBoxBorder = MakeCColor(51, 51, 51);
+const CColor kDialogFace = MakeCColor(240, 240, 240); // what a check box stands on
 
 } // namespace
 
@@ -234,6 +235,8 @@ void CEmulatedControl::draw(CDrawContext* context, bool focused)
     }
     if (kind == platform::kStyleCheckBox || kind == platform::kStyleRadioButton)
     {
+        context->setFillColor(kDialogFace);
+        context->fillRect(m_rect);
         const int32_t box = 13;
         const int32_t top = m_rect.top + (m_rect.height() - box) / 2;
         CRect b(m_rect.left, top, m_rect.left + box, top + box);
