@@ -172,6 +172,9 @@ TEST_F(Win32FrameTest, IsAVisibleChildOfTheHostWindow)
     GetClientRect(m_window, &client);
     EXPECT_EQ(client.right, 80);
     EXPECT_EQ(client.bottom, 50);
+    EXPECT_FALSE(m_frame->setSize(0, 50));
+    GetClientRect(m_window, &client);
+    EXPECT_EQ(client.right, 80);
 }
 
 TEST_F(Win32FrameTest, PaintAsksForTheAreaAndShowsTheSurface)
@@ -191,6 +194,22 @@ TEST_F(Win32FrameTest, PaintAsksForTheAreaAndShowsTheSurface)
     COLORREF shown = GetPixel(dc, 10, 10);
     ReleaseDC(m_window, dc);
     EXPECT_EQ(shown, RGB(0x20, 0x40, 0xC0));
+}
+
+// From the editor's idle a pending paint is carried out at once, without the host's
+// message loop.
+TEST_F(Win32FrameTest, ProcessEventsDispatchesAPendingPaint)
+{
+    pumpMessages();
+    m_recorder.draws.clear();
+    InvalidateRect(m_window, nullptr, FALSE);
+    m_frame->processEvents();
+    ASSERT_EQ(m_recorder.draws.size(), 1u);
+    EXPECT_EQ(m_recorder.draws[0].right, 64);
+    EXPECT_EQ(m_recorder.draws[0].bottom, 48);
+    // Nothing pending: nothing drawn, and the call does not wait.
+    m_frame->processEvents();
+    EXPECT_EQ(m_recorder.draws.size(), 1u);
 }
 
 TEST_F(Win32FrameTest, PresentOutsideThePaintShowsOnlyTheArea)
