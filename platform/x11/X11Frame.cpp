@@ -20,8 +20,9 @@ namespace
 // not reach the default handler, which ends the process. Window thread only.
 class ErrorTrap
 {
-public:
-    explicit ErrorTrap(Display* display) : m_pDisplay(display)
+  public:
+    explicit ErrorTrap(Display* display)
+        : m_pDisplay(display)
     {
         XSync(display, False);
         s_nErrors = 0;
@@ -35,7 +36,7 @@ public:
         return s_nErrors != 0;
     }
 
-private:
+  private:
     static int handler(Display*, XErrorEvent*)
     {
         ++s_nErrors;
@@ -49,24 +50,29 @@ int ErrorTrap::s_nErrors = 0;
 
 class X11Frame : public IPlatformFrame
 {
-public:
-    X11Frame(Display* display, Window parent, int32_t width, int32_t height, IPlatformFrameCallback* callback);
+  public:
+    X11Frame(Display* display, Window parent, int32_t width, int32_t height,
+             IPlatformFrameCallback* callback);
     ~X11Frame() override;
     bool ok() const { return m_window != 0 && m_pImage != nullptr; }
 
     void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<uintptr_t>(m_window)); }
     bool isHeadless() const override { return false; }
     bool setSize(int32_t width, int32_t height) override;
-    void present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const Rect& area) override;
+    void present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
+                 const Rect& area) override;
     void processEvents() override;
-    INativeControl* createNativeControl(const NativeControlDesc&, INativeControlOwner*) override { return nullptr; }
+    INativeControl* createNativeControl(const NativeControlDesc&, INativeControlOwner*) override
+    {
+        return nullptr;
+    }
     bool showToolTip(const Rect&, const char*) override { return false; }
     void hideToolTip() override {}
     // The server grabs the pointer for the pressed window by itself.
     void captureMouse(bool) override {}
     void takeKeyboardFocus() override;
 
-private:
+  private:
     bool makeImage(int32_t width, int32_t height);
     void dispatch(XEvent& event);
     static int32_t flagsOf(unsigned int state);
@@ -86,8 +92,10 @@ private:
     int m_lastButton = 0;
 };
 
-X11Frame::X11Frame(Display* display, Window parent, int32_t width, int32_t height, IPlatformFrameCallback* callback)
-    : m_pDisplay(display), m_pCallback(callback)
+X11Frame::X11Frame(Display* display, Window parent, int32_t width, int32_t height,
+                   IPlatformFrameCallback* callback)
+    : m_pDisplay(display)
+    , m_pCallback(callback)
 {
     ErrorTrap trap(display);
     XWindowAttributes parentAttributes;
@@ -106,8 +114,8 @@ X11Frame::X11Frame(Display* display, Window parent, int32_t width, int32_t heigh
     attributes.border_pixel = 0;
     attributes.colormap = parentAttributes.colormap;
     m_window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width > 0 ? width : 1),
-                             static_cast<unsigned>(height > 0 ? height : 1), 0, m_nDepth, InputOutput, m_pVisual,
-                             CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+                             static_cast<unsigned>(height > 0 ? height : 1), 0, m_nDepth, InputOutput,
+                             m_pVisual, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
     if (trap.failed())
         m_window = 0;
     if (!m_window)
@@ -156,7 +164,7 @@ bool X11Frame::makeImage(int32_t width, int32_t height)
 #else
                                                                   LSBFirst
 #endif
-                                                              ))
+                            ))
         m_bDirectPixels = false;
     return true;
 }
@@ -169,7 +177,8 @@ bool X11Frame::setSize(int32_t width, int32_t height)
     return makeImage(width, height);
 }
 
-void X11Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const Rect& area)
+void X11Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
+                       const Rect& area)
 {
     if (!pixels || !m_pImage)
         return;
@@ -193,7 +202,8 @@ void X11Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, in
         const uint32_t* src = pixels + static_cast<size_t>(y) * stride;
         if (m_bDirectPixels)
         {
-            uint32_t* dst = reinterpret_cast<uint32_t*>(m_pImage->data + static_cast<size_t>(y) * m_pImage->bytes_per_line);
+            uint32_t* dst = reinterpret_cast<uint32_t*>(m_pImage->data +
+                                                        static_cast<size_t>(y) * m_pImage->bytes_per_line);
             for (int32_t x = a.left; x < a.right; ++x)
                 dst[x] = src[x] & 0x00FFFFFFu;
         }
@@ -203,7 +213,8 @@ void X11Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, in
             for (int32_t x = a.left; x < a.right; ++x)
             {
                 const uint32_t p = src[x];
-                auto place = [](uint32_t value8, unsigned long mask) -> unsigned long {
+                auto place = [](uint32_t value8, unsigned long mask) -> unsigned long
+                {
                     if (!mask)
                         return 0;
                     int shift = 0;
@@ -268,21 +279,50 @@ bool X11Frame::keyOf(XKeyEvent& event, KeyEvent& key)
         key.modifier |= kKeyModAlt;
     switch (sym)
     {
-    case XK_BackSpace: key.virt = kKeyBack; return true;
-    case XK_Tab: key.virt = kKeyTab; return true;
-    case XK_Return: key.virt = kKeyReturn; return true;
-    case XK_KP_Enter: key.virt = kKeyEnter; return true;
-    case XK_Escape: key.virt = kKeyEscape; return true;
-    case XK_End: key.virt = kKeyEnd; return true;
-    case XK_Home: key.virt = kKeyHome; return true;
-    case XK_Left: key.virt = kKeyLeft; return true;
-    case XK_Up: key.virt = kKeyUp; return true;
-    case XK_Right: key.virt = kKeyRight; return true;
-    case XK_Down: key.virt = kKeyDown; return true;
-    case XK_Page_Up: key.virt = kKeyPageUp; return true;
-    case XK_Page_Down: key.virt = kKeyPageDown; return true;
-    case XK_Delete: key.virt = kKeyDelete; return true;
-    default: break;
+    case XK_BackSpace:
+        key.virt = kKeyBack;
+        return true;
+    case XK_Tab:
+        key.virt = kKeyTab;
+        return true;
+    case XK_Return:
+        key.virt = kKeyReturn;
+        return true;
+    case XK_KP_Enter:
+        key.virt = kKeyEnter;
+        return true;
+    case XK_Escape:
+        key.virt = kKeyEscape;
+        return true;
+    case XK_End:
+        key.virt = kKeyEnd;
+        return true;
+    case XK_Home:
+        key.virt = kKeyHome;
+        return true;
+    case XK_Left:
+        key.virt = kKeyLeft;
+        return true;
+    case XK_Up:
+        key.virt = kKeyUp;
+        return true;
+    case XK_Right:
+        key.virt = kKeyRight;
+        return true;
+    case XK_Down:
+        key.virt = kKeyDown;
+        return true;
+    case XK_Page_Up:
+        key.virt = kKeyPageUp;
+        return true;
+    case XK_Page_Down:
+        key.virt = kKeyPageDown;
+        return true;
+    case XK_Delete:
+        key.virt = kKeyDelete;
+        return true;
+    default:
+        break;
     }
     if (sym == XK_space)
     {
@@ -327,7 +367,9 @@ void X11Frame::dispatch(XEvent& event)
             break;
         takeKeyboardFocus();
         int32_t flags = flagsOf(b.state) & ~(kEventLeftButton | kEventMiddleButton | kEventRightButton);
-        flags |= b.button == Button1 ? kEventLeftButton : b.button == Button2 ? kEventMiddleButton : kEventRightButton;
+        flags |= b.button == Button1   ? kEventLeftButton
+                 : b.button == Button2 ? kEventMiddleButton
+                                       : kEventRightButton;
         if (static_cast<int>(b.button) == m_lastButton && b.time - m_lastPress < 300)
             flags |= kEventDoubleClick;
         m_lastButton = static_cast<int>(b.button);
@@ -342,7 +384,9 @@ void X11Frame::dispatch(XEvent& event)
             break;
         // The state still holds the released button: report it as the button let go.
         int32_t flags = flagsOf(b.state) & ~(kEventLeftButton | kEventMiddleButton | kEventRightButton);
-        flags |= b.button == Button1 ? kEventLeftButton : b.button == Button2 ? kEventMiddleButton : kEventRightButton;
+        flags |= b.button == Button1   ? kEventLeftButton
+                 : b.button == Button2 ? kEventMiddleButton
+                                       : kEventRightButton;
         m_pCallback->platformOnMouseUp(b.x, b.y, flags);
         break;
     }
@@ -393,7 +437,8 @@ void X11Frame::processEvents()
 namespace detail
 {
 
-IPlatformFrame* createSystemFrame(void* parent, int32_t width, int32_t height, IPlatformFrameCallback* callback)
+IPlatformFrame* createSystemFrame(void* parent, int32_t width, int32_t height,
+                                  IPlatformFrameCallback* callback)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)

@@ -10,7 +10,7 @@ namespace
 {
 class NullCallback : public platform::IPlatformFrameCallback
 {
-public:
+  public:
     void platformDrawRect(const platform::Rect&) override { ++draws; }
     void platformOnMouseDown(int32_t x, int32_t y, int32_t) override { lastX = x, lastY = y; }
     void platformOnMouseUp(int32_t, int32_t, int32_t) override {}

@@ -20,11 +20,20 @@ struct Event
 
 class Recorder : public platform::IPlatformFrameCallback
 {
-public:
+  public:
     void platformDrawRect(const platform::Rect& area) override { exposed.push_back(area); }
-    void platformOnMouseDown(int32_t x, int32_t y, int32_t b) override { events.push_back({'d', x, y, b, 0, 0}); }
-    void platformOnMouseUp(int32_t x, int32_t y, int32_t b) override { events.push_back({'u', x, y, b, 0, 0}); }
-    void platformOnMouseMoved(int32_t x, int32_t y, int32_t b) override { events.push_back({'m', x, y, b, 0, 0}); }
+    void platformOnMouseDown(int32_t x, int32_t y, int32_t b) override
+    {
+        events.push_back({'d', x, y, b, 0, 0});
+    }
+    void platformOnMouseUp(int32_t x, int32_t y, int32_t b) override
+    {
+        events.push_back({'u', x, y, b, 0, 0});
+    }
+    void platformOnMouseMoved(int32_t x, int32_t y, int32_t b) override
+    {
+        events.push_back({'m', x, y, b, 0, 0});
+    }
     void platformOnMouseExited() override { events.push_back({'x', 0, 0, 0, 0, 0}); }
     void platformOnMouseWheel(int32_t x, int32_t y, float d, int32_t b) override
     {
@@ -51,7 +60,7 @@ public:
 
 class X11FrameTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         xtest::XServer& server = xtest::XServer::instance();
@@ -66,7 +75,8 @@ protected:
         ASSERT_NE(frame, nullptr);
         child = static_cast<Window>(reinterpret_cast<uintptr_t>(frame->nativeHandle()));
         // Wait for the first expose: the child is mapped and viewable.
-        ASSERT_TRUE(xtest::waitFor(display, [&] { frame->processEvents(); }, [&] { return !recorder.exposed.empty(); }));
+        ASSERT_TRUE(xtest::waitFor(
+            display, [&] { frame->processEvents(); }, [&] { return !recorder.exposed.empty(); }));
     }
     void TearDown() override
     {
@@ -79,7 +89,8 @@ protected:
     }
     bool pump(char kind)
     {
-        return xtest::waitFor(display, [&] { frame->processEvents(); }, [&] { return recorder.find(kind) != nullptr; });
+        return xtest::waitFor(
+            display, [&] { frame->processEvents(); }, [&] { return recorder.find(kind) != nullptr; });
     }
 
     Display* display = nullptr;
@@ -165,7 +176,8 @@ TEST_F(X11FrameTest, DeliversPointerWheelAndKeys)
     XTestFakeKeyEvent(display, ret, False, CurrentTime);
     ASSERT_TRUE(xtest::waitFor(
         display, [&] { frame->processEvents(); },
-        [&] {
+        [&]
+        {
             int keys = 0;
             for (const Event& e : recorder.events)
                 keys += e.kind == 'k';
@@ -183,7 +195,8 @@ TEST_F(X11FrameTest, ExposeAsksForTheArea)
 {
     recorder.exposed.clear();
     XClearArea(display, child, 5, 6, 20, 10, True);
-    ASSERT_TRUE(xtest::waitFor(display, [&] { frame->processEvents(); }, [&] { return !recorder.exposed.empty(); }));
+    ASSERT_TRUE(xtest::waitFor(
+        display, [&] { frame->processEvents(); }, [&] { return !recorder.exposed.empty(); }));
     EXPECT_EQ(recorder.exposed[0].left, 5);
     EXPECT_EQ(recorder.exposed[0].top, 6);
     EXPECT_EQ(recorder.exposed[0].right, 25);

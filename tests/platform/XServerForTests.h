@@ -19,7 +19,7 @@ namespace xtest
 
 class XServer
 {
-public:
+  public:
     static XServer& instance()
     {
         static XServer server;
@@ -37,7 +37,7 @@ public:
         }
     }
 
-private:
+  private:
     XServer()
     {
         if (const char* d = std::getenv("DISPLAY"); d && *d)
@@ -106,8 +106,7 @@ private:
 };
 
 // Runs pump() until done() holds or about two seconds have passed.
-template <typename Pump, typename Done>
-bool waitFor(Display* display, Pump pump, Done done)
+template <typename Pump, typename Done> bool waitFor(Display* display, Pump pump, Done done)
 {
     for (int i = 0; i < 200; ++i)
     {

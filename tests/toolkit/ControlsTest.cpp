@@ -11,7 +11,7 @@ namespace
 {
 class ControlsTest : public HeadlessTest
 {
-protected:
+  protected:
     RecordingListener listener;
 };
 
@@ -96,7 +96,8 @@ TEST_F(ControlsTest, ParamDisplayUsesItsConversion)
     EXPECT_EQ(d->getFontSize(), 9);
     d->setValue(12.5f);
     frame->idle();
-    auto inked = [&] {
+    auto inked = [&]
+    {
         int n = 0;
         for (int y = 1; y < 19; ++y)
             for (int x = 1; x < 99; ++x)
@@ -340,8 +341,12 @@ namespace
 // Stands in for a control that owns a native button and answers its commands.
 class ButtonOwner : public CView, public platform::INativeControlOwner
 {
-public:
-    ButtonOwner(int id) : CView(CRect(0, 0, 1, 1)), m_nId(id) {}
+  public:
+    ButtonOwner(int id)
+        : CView(CRect(0, 0, 1, 1))
+        , m_nId(id)
+    {
+    }
     intptr_t onCommand(intptr_t wParam, intptr_t lParam) override
     {
         if ((wParam & 0xFFFF) != m_nId)
@@ -389,7 +394,8 @@ TEST_F(ControlsTest, DrawnNativeButtonSendsClicksThroughTheCommandChain)
     EXPECT_EQ(second->notifications.size(), 1u);
 
     // The check mark is drawn when set.
-    auto dark = [&] {
+    auto dark = [&]
+    {
         int n = 0;
         for (int y = 23; y < 37; ++y)
             for (int x = 21; x < 33; ++x)

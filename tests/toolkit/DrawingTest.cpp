@@ -252,7 +252,8 @@ TEST(TextTest, SizesGrowAndLatin1HasItsOwnGlyphs)
     }
     EXPECT_GT(previous, CDrawContext::measureString("Wet 100 %", kMinFontSize));
     // An accented letter is drawn as itself, not as the '?' of unknown characters.
-    auto ink = [](const char* text) {
+    auto ink = [](const char* text)
+    {
         CDrawContext c(30, 30);
         c.setFont(kNormalFontVeryBig);
         c.drawString(text, CRect(0, 0, 30, 30));

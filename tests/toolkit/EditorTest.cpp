@@ -25,8 +25,9 @@ uint32_t fakeClock()
 
 class TestEditor : public AEffGUIEditor
 {
-public:
-    explicit TestEditor(AudioEffect* effect) : AEffGUIEditor(effect)
+  public:
+    explicit TestEditor(AudioEffect* effect)
+        : AEffGUIEditor(effect)
     {
         rect.right = 120;
         rect.bottom = 80;
@@ -48,7 +49,7 @@ public:
 
 class EditorTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         g_hostCalls.clear();
@@ -131,7 +132,8 @@ TEST_F(EditorTest, IdleRedrawsTheFrameAndHonoursTheHostClip)
 TEST_F(EditorTest, DoIdleStuffRunsAtMostEveryHundredMilliseconds)
 {
     editor->open(nullptr);
-    auto idles = [] {
+    auto idles = []
+    {
         int n = 0;
         for (int32_t c : g_hostCalls)
             n += c == -1;

@@ -16,8 +16,13 @@ std::atomic<long> g_allocations{0};
 // A view of one colour that counts its draws and deaths and records commands.
 class ProbeView : public CView
 {
-public:
-    ProbeView(const CRect& r, uint32_t argb, int* deaths = nullptr) : CView(r), color(argb), deathCount(deaths) {}
+  public:
+    ProbeView(const CRect& r, uint32_t argb, int* deaths = nullptr)
+        : CView(r)
+        , color(argb)
+        , deathCount(deaths)
+    {
+    }
     ~ProbeView() override
     {
         if (deathCount)

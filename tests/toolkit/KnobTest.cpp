@@ -11,7 +11,7 @@ constexpr float kPi = 3.14159265358979f;
 
 class KnobTest : public HeadlessTest
 {
-protected:
+  protected:
     // A 100 x 100 knob at (50, 50) with the given frame knob mode.
     CKnob* addKnob(int32_t mode)
     {
@@ -46,10 +46,14 @@ TEST(CKnobGeometry, AnglesAndValueFromPoint)
     };
     // Minimum at lower left (225 degrees), clockwise over the top to lower right.
     const Case cases[] = {
-        {5.0f * kPi / 4.0f, 0.0f}, {kPi, 1.0f / 6.0f}, {kPi / 2.0f, 0.5f}, {0.0f, 5.0f / 6.0f},
+        {5.0f * kPi / 4.0f, 0.0f},
+        {kPi, 1.0f / 6.0f},
+        {kPi / 2.0f, 0.5f},
+        {0.0f, 5.0f / 6.0f},
         {-kPi / 4.0f, 1.0f},
         // In the gap at the bottom: the nearer end.
-        {-kPi / 2.0f + 0.2f, 1.0f}, {-kPi / 2.0f - 0.2f, 0.0f},
+        {-kPi / 2.0f + 0.2f, 1.0f},
+        {-kPi / 2.0f - 0.2f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -240,8 +244,8 @@ TEST_F(KnobTest, HorizontalSliderFromTheRightAndControlClick)
 {
     openFrame(200, 20);
     CBitmap* handle = solidBitmap(20, 10, 0xFF00FF00u);
-    CHorizontalSlider* slider =
-        new CHorizontalSlider(CRect(0, 0, 120, 10), &listener, 5, 0, 100, handle, nullptr, CPoint(0, 0), kRight);
+    CHorizontalSlider* slider = new CHorizontalSlider(CRect(0, 0, 120, 10), &listener, 5, 0, 100, handle,
+                                                      nullptr, CPoint(0, 0), kRight);
     handle->forget();
     frame->addView(slider);
     slider->setValue(0.0f);

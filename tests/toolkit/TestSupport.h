@@ -17,7 +17,7 @@ namespace tktest
 // Every call a control makes, in order ("change 0.5", "begin", "end").
 class RecordingListener : public CControlListener
 {
-public:
+  public:
     void valueChanged(CControl* control) override
     {
         events.push_back("change");
@@ -38,7 +38,7 @@ public:
 
 class RecordingEditor : public VSTGUIEditorInterface
 {
-public:
+  public:
     int32_t getKnobMode() const override { return knobMode; }
     void beginEdit(int32_t index) override { edits.push_back("begin " + std::to_string(index)); }
     void endEdit(int32_t index) override { edits.push_back("end " + std::to_string(index)); }
@@ -88,7 +88,7 @@ inline uint32_t rgb(uint32_t pixel)
 // A frame of the given size on the headless back end.
 class HeadlessTest : public ::testing::Test
 {
-protected:
+  protected:
     void openFrame(int32_t w, int32_t h)
     {
         platform::setFrameBackend(platform::FrameBackend::Headless);

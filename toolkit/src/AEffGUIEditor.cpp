@@ -5,7 +5,8 @@
 
 int32_t AEffGUIEditor::knobMode = kCircularMode;
 
-AEffGUIEditor::AEffGUIEditor(AudioEffect* effect_) : AEffEditor(effect_)
+AEffGUIEditor::AEffGUIEditor(AudioEffect* effect_)
+    : AEffEditor(effect_)
 {
     lLastTicks = getTicks();
     platform::beginGuiSession();

@@ -8,7 +8,8 @@
 #include "platform/Resources.h"
 #include "toolkit/DrawContext.h"
 
-CBitmap::CBitmap(int32_t resourceId) : m_nResourceId(resourceId)
+CBitmap::CBitmap(int32_t resourceId)
+    : m_nResourceId(resourceId)
 {
     platform::ResourceData data;
     if (platform::loadModuleResource(resourceId, "PNG", data))

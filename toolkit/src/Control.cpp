@@ -6,7 +6,9 @@
 #include "toolkit/Frame.h"
 
 CControl::CControl(const CRect& size_, CControlListener* listener_, int32_t tag_, CBitmap* background)
-    : CView(size_), listener(listener_), tag(tag_)
+    : CView(size_)
+    , listener(listener_)
+    , tag(tag_)
 {
     if (background)
         setBackground(background);

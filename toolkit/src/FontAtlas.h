@@ -27,9 +27,9 @@ struct Glyph
 struct Face
 {
     int32_t size;
-    int32_t ascent;  // pixels above the baseline
-    int32_t descent; // pixels below it
-    int32_t height;  // line distance
+    int32_t ascent;      // pixels above the baseline
+    int32_t descent;     // pixels below it
+    int32_t height;      // line distance
     const Glyph* glyphs; // kLastChar - kFirstChar + 1 entries
 };
 

@@ -8,11 +8,12 @@
 #include "toolkit/TooltipSupport.h"
 
 CFrame::CFrame(const CRect& size_, void* systemWindow, VSTGUIEditorInterface* editor)
-    : CViewContainer(CRect(0, 0, size_.width() > 0 ? size_.width() : 0, size_.height() > 0 ? size_.height() : 0),
-                     nullptr),
-      m_pSystemWindow(systemWindow),
-      m_pEditor(editor),
-      m_context(size_.width(), size_.height())
+    : CViewContainer(
+          CRect(0, 0, size_.width() > 0 ? size_.width() : 0, size_.height() > 0 ? size_.height() : 0),
+          nullptr)
+    , m_pSystemWindow(systemWindow)
+    , m_pEditor(editor)
+    , m_context(size_.width(), size_.height())
 {
     pParentFrame = this;
     m_pEmulation = new CNativeEmulation(this);
@@ -172,8 +173,8 @@ void CFrame::present(const CRect& area)
     r.top = area.top;
     r.right = area.right;
     r.bottom = area.bottom;
-    m_pPlatform->present(m_context.getPixels(), m_context.getWidth(), m_context.getWidth(), m_context.getHeight(),
-                         r);
+    m_pPlatform->present(m_context.getPixels(), m_context.getWidth(), m_context.getWidth(),
+                         m_context.getHeight(), r);
 }
 
 void CFrame::draw(CDrawContext* context)

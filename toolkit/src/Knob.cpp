@@ -14,10 +14,12 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
 } // namespace
 
-CKnob::CKnob(const CRect& size_, CControlListener* listener_, int32_t tag_, CBitmap* background, CBitmap* handle,
-             const CPoint& offset_)
-    : CControl(size_, listener_, tag_, background), offset(offset_), startAngle(5.0f * kPi / 4.0f),
-      rangeAngle(-3.0f * kPi / 2.0f)
+CKnob::CKnob(const CRect& size_, CControlListener* listener_, int32_t tag_, CBitmap* background,
+             CBitmap* handle, const CPoint& offset_)
+    : CControl(size_, listener_, tag_, background)
+    , offset(offset_)
+    , startAngle(5.0f * kPi / 4.0f)
+    , rangeAngle(-3.0f * kPi / 2.0f)
 {
     setHandleBitmap(handle);
     compute();
@@ -292,8 +294,9 @@ CView* CKnob::newCopy() const
 
 CAnimKnob::CAnimKnob(const CRect& size_, CControlListener* listener_, int32_t tag_, int32_t subPixmaps_,
                      CCoord heightOfOneImage_, CBitmap* background, const CPoint& offset_)
-    : CKnob(size_, listener_, tag_, background, nullptr, offset_), subPixmaps(subPixmaps_),
-      heightOfOneImage(heightOfOneImage_)
+    : CKnob(size_, listener_, tag_, background, nullptr, offset_)
+    , subPixmaps(subPixmaps_)
+    , heightOfOneImage(heightOfOneImage_)
 {
     inset = 0;
 }

@@ -86,12 +86,12 @@ const CColor kDialogFace = MakeCColor(240, 240, 240); // what a check box stands
 
 CEmulatedControl::CEmulatedControl(CNativeEmulation* owner, const platform::NativeControlDesc& desc,
                                    platform::INativeControlOwner* listener)
-    : m_pOwner(owner),
-      m_pListener(listener),
-      m_rect(desc.rect.left, desc.rect.top, desc.rect.right, desc.rect.bottom),
-      m_nId(desc.id),
-      m_nStyle(desc.style),
-      m_bEdit(sameClass(desc.className, "EDIT"))
+    : m_pOwner(owner)
+    , m_pListener(listener)
+    , m_rect(desc.rect.left, desc.rect.top, desc.rect.right, desc.rect.bottom)
+    , m_nId(desc.id)
+    , m_nStyle(desc.style)
+    , m_bEdit(sameClass(desc.className, "EDIT"))
 {
     m_rect.normalize();
     m_bVisible = (desc.style & platform::kStyleVisible) != 0;
@@ -265,7 +265,8 @@ void CEmulatedControl::draw(CDrawContext* context, bool focused)
                 {
                     const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
                     if (d <= c + 0.5f)
-                        context->drawPoint(CPoint(b.left + x, b.top + y), d >= c - 0.5f ? kBoxBorder : kWhiteCColor);
+                        context->drawPoint(CPoint(b.left + x, b.top + y),
+                                           d >= c - 0.5f ? kBoxBorder : kWhiteCColor);
                     if (m_bCheck && d <= 2.6f)
                         context->drawPoint(CPoint(b.left + x, b.top + y), kText);
                 }
@@ -361,13 +362,15 @@ bool CEmulatedControl::keyDown(const platform::KeyEvent& key)
     if (!m_bEdit)
         return false;
     const int32_t len = static_cast<int32_t>(std::strlen(m_text));
-    auto prevBoundary = [&](int32_t i) {
+    auto prevBoundary = [&](int32_t i)
+    {
         do
             --i;
         while (i > 0 && (static_cast<unsigned char>(m_text[i]) & 0xC0) == 0x80);
         return std::max(i, 0);
     };
-    auto nextBoundary = [&](int32_t i) {
+    auto nextBoundary = [&](int32_t i)
+    {
         do
             ++i;
         while (i < len && (static_cast<unsigned char>(m_text[i]) & 0xC0) == 0x80);
@@ -420,7 +423,8 @@ bool CEmulatedControl::keyDown(const platform::KeyEvent& key)
             const int32_t n = encodeUtf8(key.character, bytes);
             if (len + n < static_cast<int32_t>(sizeof(m_text)))
             {
-                std::memmove(m_text + m_nCaret + n, m_text + m_nCaret, static_cast<size_t>(len - m_nCaret + 1));
+                std::memmove(m_text + m_nCaret + n, m_text + m_nCaret,
+                             static_cast<size_t>(len - m_nCaret + 1));
                 std::memcpy(m_text + m_nCaret, bytes, static_cast<size_t>(n));
                 m_nCaret += n;
             }
@@ -435,7 +439,8 @@ bool CEmulatedControl::keyDown(const platform::KeyEvent& key)
 
 // ---------------------------------------------------------------------------
 
-CNativeEmulation::CNativeEmulation(CFrame* frame) : m_pFrame(frame)
+CNativeEmulation::CNativeEmulation(CFrame* frame)
+    : m_pFrame(frame)
 {
     m_controls.reserve(16);
 }

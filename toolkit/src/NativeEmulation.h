@@ -16,7 +16,7 @@ class CNativeEmulation;
 
 class CEmulatedControl : public platform::INativeControl
 {
-public:
+  public:
     CEmulatedControl(CNativeEmulation* owner, const platform::NativeControlDesc& desc,
                      platform::INativeControlOwner* listener);
     ~CEmulatedControl() override;
@@ -57,7 +57,7 @@ public:
     // True once after the look changed (the frame redraws the rectangle).
     bool takeDirty() { return m_bDirty.exchange(false); }
 
-private:
+  private:
     void invalidate();
     int32_t fontSize() const;
     int32_t textOffset(CDrawContext* context) const;
@@ -83,7 +83,7 @@ private:
 
 class CNativeEmulation
 {
-public:
+  public:
     explicit CNativeEmulation(CFrame* frame);
     ~CNativeEmulation();
 
@@ -109,7 +109,7 @@ public:
     void collectDirty();
     size_t count() const { return m_controls.size(); }
 
-private:
+  private:
     CFrame* m_pFrame;
     std::vector<CEmulatedControl*> m_controls;
     CEmulatedControl* m_pFocus = nullptr;

@@ -21,7 +21,8 @@ void copyBounded(char* out, const char* in, size_t outSize)
 } // namespace
 
 CParamDisplay::CParamDisplay(const CRect& size_, CBitmap* background, int32_t style_)
-    : CControl(size_, nullptr, 0, background), style(style_)
+    : CControl(size_, nullptr, 0, background)
+    , style(style_)
 {
 }
 

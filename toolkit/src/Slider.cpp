@@ -8,9 +8,13 @@
 #include "toolkit/DrawContext.h"
 #include "toolkit/Frame.h"
 
-CSlider::CSlider(const CRect& size_, CControlListener* listener_, int32_t tag_, CCoord minPos_, CCoord maxPos_,
-                 CBitmap* handle, CBitmap* background, const CPoint& offset_, int32_t style_)
-    : CControl(size_, listener_, tag_, background), offset(offset_), style(style_), minPos(minPos_), maxPos(maxPos_)
+CSlider::CSlider(const CRect& size_, CControlListener* listener_, int32_t tag_, CCoord minPos_,
+                 CCoord maxPos_, CBitmap* handle, CBitmap* background, const CPoint& offset_, int32_t style_)
+    : CControl(size_, listener_, tag_, background)
+    , offset(offset_)
+    , style(style_)
+    , minPos(minPos_)
+    , maxPos(maxPos_)
 {
     setHandle(handle);
     if (maxPos < minPos)
@@ -232,9 +236,9 @@ CView* CSlider::newCopy() const
     return s;
 }
 
-CHorizontalSlider::CHorizontalSlider(const CRect& size_, CControlListener* listener_, int32_t tag_, CCoord minPos_,
-                                     CCoord maxPos_, CBitmap* handle, CBitmap* background, const CPoint& offset_,
-                                     int32_t style_)
+CHorizontalSlider::CHorizontalSlider(const CRect& size_, CControlListener* listener_, int32_t tag_,
+                                     CCoord minPos_, CCoord maxPos_, CBitmap* handle, CBitmap* background,
+                                     const CPoint& offset_, int32_t style_)
     : CSlider(size_, listener_, tag_, minPos_, maxPos_, handle, background, offset_,
               (style_ & ~(kVertical | kTop | kBottom)) | kHorizontal)
 {
@@ -245,9 +249,9 @@ bool CHorizontalSlider::isTypeOf(const char* type) const
     return (type && std::strcmp(type, "CHorizontalSlider") == 0) || CSlider::isTypeOf(type);
 }
 
-CVerticalSlider::CVerticalSlider(const CRect& size_, CControlListener* listener_, int32_t tag_, CCoord minPos_,
-                                 CCoord maxPos_, CBitmap* handle, CBitmap* background, const CPoint& offset_,
-                                 int32_t style_)
+CVerticalSlider::CVerticalSlider(const CRect& size_, CControlListener* listener_, int32_t tag_,
+                                 CCoord minPos_, CCoord maxPos_, CBitmap* handle, CBitmap* background,
+                                 const CPoint& offset_, int32_t style_)
     : CSlider(size_, listener_, tag_, minPos_, maxPos_, handle, background, offset_,
               (style_ & ~(kHorizontal | kLeft | kRight)) | kVertical)
 {

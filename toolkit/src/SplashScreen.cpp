@@ -7,8 +7,11 @@
 #include "toolkit/DrawContext.h"
 #include "toolkit/Frame.h"
 
-CSplashScreenView::CSplashScreenView(const CRect& size_, CSplashScreen* owner, CBitmap* bitmap, const CPoint& offset)
-    : CView(size_), m_pOwner(owner), m_offset(offset)
+CSplashScreenView::CSplashScreenView(const CRect& size_, CSplashScreen* owner, CBitmap* bitmap,
+                                     const CPoint& offset)
+    : CView(size_)
+    , m_pOwner(owner)
+    , m_offset(offset)
 {
     if (bitmap)
         setBackground(bitmap);
@@ -35,9 +38,11 @@ bool CSplashScreenView::isTypeOf(const char* type) const
     return (type && std::strcmp(type, "CSplashScreenView") == 0) || CView::isTypeOf(type);
 }
 
-CSplashScreen::CSplashScreen(const CRect& size_, CControlListener* listener_, int32_t tag_, CBitmap* background,
-                             const CRect& display, const CPoint& offset_)
-    : CControl(size_, listener_, tag_, background), toDisplay(display), offset(offset_)
+CSplashScreen::CSplashScreen(const CRect& size_, CControlListener* listener_, int32_t tag_,
+                             CBitmap* background, const CRect& display, const CPoint& offset_)
+    : CControl(size_, listener_, tag_, background)
+    , toDisplay(display)
+    , offset(offset_)
 {
     toDisplay.normalize();
     modalView = new CSplashScreenView(toDisplay, this, background, offset);

@@ -17,7 +17,9 @@ const CColor kTipBorder = MakeCColor(118, 118, 118);
 } // namespace
 
 CTooltipSupport::CTooltipSupport(CFrame* frame, CBitmap* background, uint32_t delayMs)
-    : m_pFrame(frame), m_pBackground(background), m_nDelay(delayMs)
+    : m_pFrame(frame)
+    , m_pBackground(background)
+    , m_nDelay(delayMs)
 {
     if (m_pBackground)
         m_pBackground->remember();

@@ -9,7 +9,9 @@
 #include "toolkit/DrawContext.h"
 #include "toolkit/Frame.h"
 
-CView::CView(const CRect& size_) : size(size_), mouseableArea(size_)
+CView::CView(const CRect& size_)
+    : size(size_)
+    , mouseableArea(size_)
 {
     size.normalize();
     mouseableArea.normalize();
@@ -194,7 +196,8 @@ bool CView::getAttribute(CViewAttributeID id, int32_t byteSize, void* data, int3
             const size_t stored = a.bytes.size() - 1;
             if (!data || byteSize < 0 || static_cast<size_t>(byteSize) < stored)
                 return false;
-            std::copy(a.bytes.begin(), a.bytes.begin() + static_cast<std::ptrdiff_t>(stored), static_cast<char*>(data));
+            std::copy(a.bytes.begin(), a.bytes.begin() + static_cast<std::ptrdiff_t>(stored),
+                      static_cast<char*>(data));
             outSize = static_cast<int32_t>(stored);
             return true;
         }
@@ -247,7 +250,8 @@ CRect& CView::localToFrame(CRect& rect) const
 
 // ---------------------------------------------------------------------------
 
-CViewContainer::CViewContainer(const CRect& size_, CFrame* frame, CBitmap* background) : CView(size_)
+CViewContainer::CViewContainer(const CRect& size_, CFrame* frame, CBitmap* background)
+    : CView(size_)
 {
     pParentFrame = frame;
     if (background)

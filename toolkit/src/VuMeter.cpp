@@ -8,7 +8,9 @@
 #include "toolkit/DrawContext.h"
 
 CVuMeter::CVuMeter(const CRect& size_, CBitmap* on, CBitmap* off, int32_t nbLed_, int32_t style_)
-    : CControl(size_, nullptr, 0, nullptr), nbLed(nbLed_), style(style_)
+    : CControl(size_, nullptr, 0, nullptr)
+    , nbLed(nbLed_)
+    , style(style_)
 {
     setOnBitmap(on);
     setOffBitmap(off);
@@ -76,7 +78,8 @@ void CVuMeter::draw(CDrawContext* context)
         offRect.bottom = onRect.top;
         onSrc = CPoint(0, extent - lit);
     }
-    auto blit = [&](CBitmap* b, const CRect& r, const CPoint& src) {
+    auto blit = [&](CBitmap* b, const CRect& r, const CPoint& src)
+    {
         if (!b || r.isEmpty())
             return;
         if (bTransparencyEnabled)

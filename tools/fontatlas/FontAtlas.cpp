@@ -79,8 +79,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const FT_Size_Metrics& m = face->size->metrics;
-        faces.push_back({size, static_cast<int>((m.ascender + 63) >> 6), static_cast<int>((-m.descender + 63) >> 6),
-                         static_cast<int>((m.height + 63) >> 6)});
+        faces.push_back({size, static_cast<int>((m.ascender + 63) >> 6),
+                         static_cast<int>((-m.descender + 63) >> 6), static_cast<int>((m.height + 63) >> 6)});
         for (int c = kFirstChar; c <= kLastChar; ++c)
         {
             Glyph g;
@@ -130,8 +130,8 @@ int main(int argc, char** argv)
     out += "0};\n\nconst Glyph kGlyphs[] = {\n";
     for (const Glyph& g : glyphs)
     {
-        std::snprintf(buf, sizeof(buf), "{%d,%d,%d,%d,%d,%zu},\n", g.advance, g.left, g.top, g.width, g.height,
-                      g.offset);
+        std::snprintf(buf, sizeof(buf), "{%d,%d,%d,%d,%d,%zu},\n", g.advance, g.left, g.top, g.width,
+                      g.height, g.offset);
         out += buf;
     }
     out += "};\n\nconst Face kFaces[kSizeCount] = {\n";

@@ -13,7 +13,7 @@ namespace platform
 
 class HeadlessFrame : public IPlatformFrame
 {
-public:
+  public:
     HeadlessFrame(int32_t width, int32_t height, IPlatformFrameCallback* callback);
     ~HeadlessFrame() override;
     HeadlessFrame(const HeadlessFrame&) = delete;
@@ -64,7 +64,7 @@ public:
     // Writes the shown pixels as an 8-bit RGB PNG; false when the file cannot be written.
     bool writePng(const char* path) const;
 
-private:
+  private:
     IPlatformFrameCallback* m_pCallback;
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;

@@ -76,7 +76,7 @@ struct KeyEvent
 // What a platform frame reports to its owner (the toolkit frame).
 class IPlatformFrameCallback
 {
-public:
+  public:
     virtual ~IPlatformFrameCallback() = default;
 
     // The system needs this area shown again (expose, paint): the owner draws what is
@@ -100,23 +100,23 @@ public:
 };
 
 // Notification codes of native controls (high word of the command's wParam).
-constexpr int32_t kNotifyClicked = 0;         // button clicked (BN_CLICKED)
-constexpr int32_t kNotifyEditSetFocus = 0x100; // edit field got the focus (EN_SETFOCUS)
+constexpr int32_t kNotifyClicked = 0;           // button clicked (BN_CLICKED)
+constexpr int32_t kNotifyEditSetFocus = 0x100;  // edit field got the focus (EN_SETFOCUS)
 constexpr int32_t kNotifyEditKillFocus = 0x200; // edit field lost the focus (EN_KILLFOCUS)
-constexpr int32_t kNotifyEditChange = 0x300;   // edit field text changed (EN_CHANGE)
+constexpr int32_t kNotifyEditChange = 0x300;    // edit field text changed (EN_CHANGE)
 
 // Window styles for createNativeControl, with the Win32 values.
 constexpr uint32_t kStyleChild = 0x40000000u;
 constexpr uint32_t kStyleVisible = 0x10000000u;
-constexpr uint32_t kStylePushButton = 0x0u;  // BS_PUSHBUTTON
-constexpr uint32_t kStyleCheckBox = 0x2u;    // BS_CHECKBOX (not automatic)
-constexpr uint32_t kStyleRadioButton = 0x4u; // BS_RADIOBUTTON (not automatic)
+constexpr uint32_t kStylePushButton = 0x0u;      // BS_PUSHBUTTON
+constexpr uint32_t kStyleCheckBox = 0x2u;        // BS_CHECKBOX (not automatic)
+constexpr uint32_t kStyleRadioButton = 0x4u;     // BS_RADIOBUTTON (not automatic)
 constexpr uint32_t kStyleEditAutoScroll = 0x80u; // ES_AUTOHSCROLL
 
 // A native child control ("BUTTON" or "EDIT" class) as created by a platform frame.
 class INativeControl
 {
-public:
+  public:
     virtual ~INativeControl() = default;
 
     // The system handle (HWND on Windows) sent as lParam with its commands.
@@ -143,7 +143,7 @@ public:
 // What a native edit field tells its owner besides the command chain.
 class INativeControlOwner
 {
-public:
+  public:
     virtual ~INativeControlOwner() = default;
     // Enter pressed in an edit field.
     virtual void nativeEditCommit(INativeControl* control) = 0;
@@ -164,7 +164,7 @@ struct NativeControlDesc
 
 class IPlatformFrame
 {
-public:
+  public:
     virtual ~IPlatformFrame() = default;
 
     // The window handle (HWND, X11 Window id); null for a headless frame.

@@ -10,7 +10,7 @@ namespace
 
 class ToolkitX11Test : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         xtest::XServer& server = xtest::XServer::instance();
@@ -21,7 +21,8 @@ protected:
         host = xtest::makeHostWindow(display, 189, 250);
         platform::setFrameBackend(platform::FrameBackend::System);
         editor.knobMode = kLinearMode;
-        frame = new CFrame(CRect(0, 0, 189, 250), reinterpret_cast<void*>(static_cast<uintptr_t>(host)), &editor);
+        frame =
+            new CFrame(CRect(0, 0, 189, 250), reinterpret_cast<void*>(static_cast<uintptr_t>(host)), &editor);
         ASSERT_TRUE(frame->isOpen());
         ASSERT_FALSE(frame->getPlatformFrame()->isHeadless());
         child = static_cast<Window>(reinterpret_cast<uintptr_t>(frame->getPlatformFrame()->nativeHandle()));
@@ -36,10 +37,10 @@ protected:
         }
     }
     // Idles the frame (events in, dirty views out) until done() or time runs out.
-    template <typename Done>
-    bool idleUntil(Done done)
+    template <typename Done> bool idleUntil(Done done)
     {
-        return xtest::waitFor(display, [&] { frame->idle(); }, done);
+        return xtest::waitFor(
+            display, [&] { frame->idle(); }, done);
     }
 
     Display* display = nullptr;

@@ -10,7 +10,7 @@
 
 class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface
 {
-public:
+  public:
     // Registers with the effect (has-editor flag), takes the tick count, begins the
     // platform's GUI session (OLE on Windows).
     explicit AEffGUIEditor(AudioEffect* effect);
@@ -42,7 +42,7 @@ public:
     // Milliseconds of the platform clock.
     uint32_t getTicks() const;
 
-protected:
+  protected:
     ERect rect{};
     uint32_t lLastTicks = 0; // next allowed doIdleStuff time
     bool inIdleStuff = false;

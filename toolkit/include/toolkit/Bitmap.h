@@ -11,7 +11,7 @@ class CDrawContext;
 
 class CBitmap : public CReferenceCounter
 {
-public:
+  public:
     // Decodes the module's "PNG" resource of that id; not loaded when it is missing
     // or not a valid PNG (width and height 0).
     explicit CBitmap(int32_t resourceId);
@@ -45,7 +45,7 @@ public:
     void setNoAlpha(bool state) { m_bNoAlpha = state; }
     bool getNoAlpha() const { return m_bNoAlpha; }
 
-private:
+  private:
     bool decode(const unsigned char* png, size_t size);
 
     int32_t m_nResourceId = -1;

@@ -10,7 +10,7 @@ class CControl;
 // Receives what the user does with a control. Window thread.
 class CControlListener
 {
-public:
+  public:
     virtual ~CControlListener() = default;
     // The control's value changed through the user.
     virtual void valueChanged(CControl* control) = 0;
@@ -23,7 +23,7 @@ public:
 
 class CControl : public CView
 {
-public:
+  public:
     CControl(const CRect& size, CControlListener* listener = nullptr, int32_t tag = 0,
              CBitmap* background = nullptr);
     ~CControl() override;
@@ -71,7 +71,7 @@ public:
     void setDirty(bool state = true) override;
     bool isTypeOf(const char* type) const override;
 
-protected:
+  protected:
     CControlListener* listener = nullptr;
     int32_t tag = 0;
     float oldValue = 1.0f;

@@ -10,7 +10,7 @@
 
 class CDrawContext
 {
-public:
+  public:
     // An owned surface of width x height opaque black pixels.
     CDrawContext(int32_t width, int32_t height);
     ~CDrawContext();
@@ -84,7 +84,7 @@ public:
     // Writes the surface as an 8-bit RGB PNG; false when the file cannot be written.
     bool writePng(const char* path) const;
 
-private:
+  private:
     void blendPixel(int32_t x, int32_t y, uint32_t color, uint32_t alpha);
     CRect deviceClip(const CRect& rect) const;
 

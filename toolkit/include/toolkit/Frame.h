@@ -16,7 +16,7 @@ class CNativeEmulation;
 // What the frame needs of the editor that owns it.
 class VSTGUIEditorInterface
 {
-public:
+  public:
     virtual ~VSTGUIEditorInterface() = default;
     // Redraw now, from inside a control's mouse loop.
     virtual void doIdleStuff() {}
@@ -29,14 +29,13 @@ public:
     virtual bool getUpdateArea(CRect& /*area*/) { return false; }
     virtual CFrame* getFrame() const { return frame; }
 
-protected:
+  protected:
     CFrame* frame = nullptr;
 };
 
-class CFrame : public CViewContainer,
-               public platform::IPlatformFrameCallback
+class CFrame : public CViewContainer, public platform::IPlatformFrameCallback
 {
-public:
+  public:
     // Opens a child window of systemWindow (null, or the headless back end: a memory
     // frame) of the size of rect. editor may be null.
     CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor);
@@ -123,7 +122,7 @@ public:
     // Drawn native controls register here.
     CNativeEmulation* getNativeEmulation() const { return m_pEmulation; }
 
-private:
+  private:
     void collectDirty(CView* view, const CPoint& origin);
     void drawArea(const CRect& area);
     void present(const CRect& area);

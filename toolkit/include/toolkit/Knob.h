@@ -8,10 +8,10 @@
 
 class CKnob : public CControl
 {
-public:
+  public:
     // offset: source offset into the background bitmap.
-    CKnob(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
-          CBitmap* handle, const CPoint& offset = CPoint(0, 0));
+    CKnob(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background, CBitmap* handle,
+          const CPoint& offset = CPoint(0, 0));
     ~CKnob() override;
 
     void draw(CDrawContext* context) override;
@@ -59,7 +59,7 @@ public:
     // Pixels of a full-range linear drag (200).
     static constexpr float kLinearRange = 200.0f;
 
-protected:
+  protected:
     virtual void drawHandle(CDrawContext* context);
 
     CPoint offset;
@@ -87,7 +87,7 @@ protected:
 
 class CAnimKnob : public CKnob
 {
-public:
+  public:
     // A filmstrip of subPixmaps frames, each heightOfOneImage pixels high.
     CAnimKnob(const CRect& size, CControlListener* listener, int32_t tag, int32_t subPixmaps,
               CCoord heightOfOneImage, CBitmap* background, const CPoint& offset = CPoint(0, 0));
@@ -108,7 +108,7 @@ public:
     // The frame shown for the current value.
     int32_t currentFrame() const;
 
-protected:
+  protected:
     int32_t subPixmaps;
     CCoord heightOfOneImage;
     bool bInverseBitmap = false;

@@ -15,7 +15,7 @@ enum CParamDisplayStyle : int32_t
     kNoTextStyle = 1 << 11, // no text
     kNoDrawStyle = 1 << 12, // nothing at all
     kShadowText = 1 << 13,
-    kNoFrame = 1 << 14,     // no frame around a display without background bitmap
+    kNoFrame = 1 << 14, // no frame around a display without background bitmap
 };
 
 using CParamDisplayConvert = void (*)(float value, char* text);
@@ -29,7 +29,7 @@ constexpr int32_t kTextSize = 256;
 
 class CParamDisplay : public CControl
 {
-public:
+  public:
     CParamDisplay(const CRect& size, CBitmap* background = nullptr, int32_t style = 0);
     ~CParamDisplay() override;
 
@@ -42,7 +42,11 @@ public:
     void setFont(CFont font);
     CFont getFont() const { return fontID; }
     // Point size 9..18 (0: the standard font's own).
-    void setFontSize(int32_t points) { fontSize = points; setDirty(); }
+    void setFontSize(int32_t points)
+    {
+        fontSize = points;
+        setDirty();
+    }
     int32_t getFontSize() const;
     void setFontColor(const CColor& color);
     const CColor& getFontColor() const { return fontColor; }
@@ -65,7 +69,7 @@ public:
     virtual void setStringConvert(CParamDisplayConvert convert);
     virtual void setStringConvert(CParamDisplayConvertUser convert, void* userData);
 
-protected:
+  protected:
     // The text of value by the conversions, else "%2.2f".
     void makeText(float val, char* text) const;
     // Background, frame and text.
@@ -91,7 +95,7 @@ protected:
 // unchanged.
 class CTextEdit : public CParamDisplay, public platform::INativeControlOwner
 {
-public:
+  public:
     CTextEdit(const CRect& size, CControlListener* listener, int32_t tag, const char* text = nullptr,
               CBitmap* background = nullptr, int32_t style = 0);
     ~CTextEdit() override;
@@ -129,7 +133,7 @@ public:
     void nativeEditCancel(platform::INativeControl* control) override;
     void nativeEditFocusLost(platform::INativeControl* control) override;
 
-protected:
+  protected:
     // Closes the field; take: use its text.
     void closeEdit(bool take);
     // The text as shown: the edit conversion's output, else the text.

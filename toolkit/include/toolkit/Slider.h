@@ -17,12 +17,12 @@ enum CSliderStyle : int32_t
 
 class CSlider : public CControl
 {
-public:
+  public:
     // minPos, maxPos: the handle's left (horizontal) or top (vertical) edge at the two
     // ends of its travel, in container coordinates. offset: source offset into the
     // background bitmap.
-    CSlider(const CRect& size, CControlListener* listener, int32_t tag, CCoord minPos,
-            CCoord maxPos, CBitmap* handle, CBitmap* background, const CPoint& offset, int32_t style);
+    CSlider(const CRect& size, CControlListener* listener, int32_t tag, CCoord minPos, CCoord maxPos,
+            CBitmap* handle, CBitmap* background, const CPoint& offset, int32_t style);
     ~CSlider() override;
 
     void draw(CDrawContext* context) override;
@@ -47,7 +47,7 @@ public:
     // The handle's left/top edge for the current value (container coordinates).
     CCoord handlePosition() const;
 
-protected:
+  protected:
     float valueAt(CCoord pos) const;
 
     CPoint offset;
@@ -70,7 +70,7 @@ protected:
 
 class CHorizontalSlider : public CSlider
 {
-public:
+  public:
     CHorizontalSlider(const CRect& size, CControlListener* listener, int32_t tag, CCoord minPos,
                       CCoord maxPos, CBitmap* handle, CBitmap* background,
                       const CPoint& offset = CPoint(0, 0), int32_t style = kLeft);
@@ -79,9 +79,9 @@ public:
 
 class CVerticalSlider : public CSlider
 {
-public:
-    CVerticalSlider(const CRect& size, CControlListener* listener, int32_t tag, CCoord minPos,
-                    CCoord maxPos, CBitmap* handle, CBitmap* background,
-                    const CPoint& offset = CPoint(0, 0), int32_t style = kBottom);
+  public:
+    CVerticalSlider(const CRect& size, CControlListener* listener, int32_t tag, CCoord minPos, CCoord maxPos,
+                    CBitmap* handle, CBitmap* background, const CPoint& offset = CPoint(0, 0),
+                    int32_t style = kBottom);
     bool isTypeOf(const char* type) const override;
 };

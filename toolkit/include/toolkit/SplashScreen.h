@@ -11,21 +11,21 @@ class CSplashScreen;
 // The shown bitmap: the frame's modal view while the splash is on.
 class CSplashScreenView : public CView
 {
-public:
+  public:
     CSplashScreenView(const CRect& size, CSplashScreen* owner, CBitmap* bitmap, const CPoint& offset);
     void draw(CDrawContext* context) override;
     // A left click: the owner's unSplash, then its listener is told.
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
     bool isTypeOf(const char* type) const override;
 
-private:
+  private:
     CSplashScreen* m_pOwner;
     CPoint m_offset;
 };
 
 class CSplashScreen : public CControl
 {
-public:
+  public:
     // toDisplay: the area the bitmap covers when on (frame coordinates); offset: source
     // offset into the bitmap.
     CSplashScreen(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
@@ -49,7 +49,7 @@ public:
     // The splash view's click: unSplash, then the listener.
     void splashViewClicked();
 
-protected:
+  protected:
     CRect toDisplay;
     CPoint offset;
     CSplashScreenView* modalView = nullptr;

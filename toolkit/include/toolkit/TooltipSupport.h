@@ -14,7 +14,7 @@ class CFrame;
 
 class CTooltipSupport : public CReferenceCounter
 {
-public:
+  public:
     // Hands itself to frame (setTooltipSupport): the frame keeps and forgets it.
     // delayMs: rest time before a tip shows (the editor uses 500). background: drawn
     // behind the text instead of the plain tool-tip colour, or null.
@@ -40,7 +40,7 @@ public:
     // Draws the tip when the toolkit shows it itself (frame coordinates).
     void draw(CDrawContext* context);
 
-private:
+  private:
     void hide();
     void show();
 

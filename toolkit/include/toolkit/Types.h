@@ -11,7 +11,11 @@ using CCoord = int32_t;
 struct CPoint
 {
     CPoint() = default;
-    CPoint(CCoord h_, CCoord v_) : h(h_), v(v_) {}
+    CPoint(CCoord h_, CCoord v_)
+        : h(h_)
+        , v(v_)
+    {
+    }
 
     CPoint& offset(CCoord dx, CCoord dy)
     {
@@ -30,7 +34,13 @@ struct CPoint
 struct CRect
 {
     CRect() = default;
-    CRect(CCoord l, CCoord t, CCoord r, CCoord b) : left(l), top(t), right(r), bottom(b) {}
+    CRect(CCoord l, CCoord t, CCoord r, CCoord b)
+        : left(l)
+        , top(t)
+        , right(r)
+        , bottom(b)
+    {
+    }
 
     CCoord width() const { return right - left; }
     CCoord height() const { return bottom - top; }
@@ -52,7 +62,10 @@ struct CRect
         bottom -= dy;
         return *this;
     }
-    bool pointInside(const CPoint& p) const { return p.h >= left && p.h < right && p.v >= top && p.v < bottom; }
+    bool pointInside(const CPoint& p) const
+    {
+        return p.h >= left && p.h < right && p.v >= top && p.v < bottom;
+    }
     bool rectOverlap(const CRect& o) const
     {
         return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
@@ -143,14 +156,14 @@ enum CMouseEventResult : int32_t
 // toolkit sized its fonts.
 enum CFont : int32_t
 {
-    kSystemFont = 0,     // 12
-    kNormalFontVeryBig,  // 18
-    kNormalFontBig,      // 14
-    kNormalFont,         // 12
-    kNormalFontSmall,    // 11
-    kNormalFontSmaller,  // 10
+    kSystemFont = 0,      // 12
+    kNormalFontVeryBig,   // 18
+    kNormalFontBig,       // 14
+    kNormalFont,          // 12
+    kNormalFontSmall,     // 11
+    kNormalFontSmaller,   // 10
     kNormalFontVerySmall, // 9
-    kSymbolFont,         // 13
+    kSymbolFont,          // 13
     kNumStandardFonts
 };
 
@@ -203,9 +216,12 @@ constexpr CViewAttributeID kCViewTooltipAttribute = ('c' << 24) | ('v' << 16) | 
 // deletes the object with the last. A new object holds one reference.
 class CReferenceCounter
 {
-public:
+  public:
     CReferenceCounter() = default;
-    CReferenceCounter(const CReferenceCounter&) : m_nRefCount(1) {}
+    CReferenceCounter(const CReferenceCounter&)
+        : m_nRefCount(1)
+    {
+    }
     CReferenceCounter& operator=(const CReferenceCounter&) { return *this; }
     virtual ~CReferenceCounter() = default;
 
@@ -217,6 +233,6 @@ public:
     }
     int32_t getNbReference() const { return m_nRefCount; }
 
-private:
+  private:
     int32_t m_nRefCount = 1;
 };

@@ -17,7 +17,7 @@ class CFrame;
 
 class CView : public CReferenceCounter
 {
-public:
+  public:
     explicit CView(const CRect& size);
     ~CView() override;
 
@@ -112,7 +112,7 @@ public:
     // The frame's own bookkeeping.
     void setParentFrame(CFrame* frame) { pParentFrame = frame; }
 
-protected:
+  protected:
     CRect size;
     CRect mouseableArea;
     CFrame* pParentFrame = nullptr;
@@ -122,7 +122,7 @@ protected:
     bool bTransparencyEnabled = false;
     bool bWantsFocus = false;
 
-private:
+  private:
     struct Attribute
     {
         CViewAttributeID id;
@@ -136,7 +136,7 @@ private:
 // the reference the caller passes with addView and forgets its views when it dies.
 class CViewContainer : public CView
 {
-public:
+  public:
     CViewContainer(const CRect& size, CFrame* frame, CBitmap* background = nullptr);
     ~CViewContainer() override;
 
@@ -179,7 +179,7 @@ public:
     // Frame bookkeeping: sets the frame of every view below.
     void propagateFrame(CFrame* frame);
 
-protected:
+  protected:
     std::vector<CView*> m_children;
     CColor backgroundColor = kBlackCColor;
     CPoint backgroundOffset;

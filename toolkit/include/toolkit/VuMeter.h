@@ -8,7 +8,7 @@
 
 class CVuMeter : public CControl
 {
-public:
+  public:
     // style: kVertical (rising from the bottom) or kHorizontal (from the left).
     CVuMeter(const CRect& size, CBitmap* onBitmap, CBitmap* offBitmap, int32_t nbLed,
              int32_t style = kVertical);
@@ -28,7 +28,7 @@ public:
     bool isTypeOf(const char* type) const override;
     CView* newCopy() const override;
 
-protected:
+  protected:
     CBitmap* onBitmap = nullptr;
     CBitmap* offBitmap = nullptr;
     int32_t nbLed;
