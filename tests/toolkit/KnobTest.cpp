@@ -123,6 +123,24 @@ TEST_F(KnobTest, CircularDragDoesNotJumpThroughTheGap)
         EXPECT_GE(v, 0.45f) << "a change jumped to the minimum";
 }
 
+TEST_F(KnobTest, RelativeCircularModeTurnsByThePointersTurn)
+{
+    CKnob* knob = addKnob(kRelativCircularMode);
+    knob->setValue(0.2f);
+    // Press at 12 o'clock (0.5): no jump; a quarter turn clockwise adds 1/3 of the range.
+    const float start = kPi / 2.0f;
+    CPoint p = onCircle(start);
+    screen->injectMouseDown(50 + p.h, 50 + p.v, kLButton);
+    EXPECT_FLOAT_EQ(knob->getValue(), 0.2f);
+    for (int i = 1; i <= 10; ++i)
+    {
+        p = onCircle(start - (kPi / 2.0f) * i / 10.0f);
+        screen->injectMouseMoved(50 + p.h, 50 + p.v, kLButton);
+    }
+    screen->injectMouseUp(50 + p.h, 50 + p.v, kLButton);
+    EXPECT_NEAR(knob->getValue(), 0.2f + 1.0f / 3.0f, 0.02f);
+}
+
 TEST_F(KnobTest, ControlClickSetsTheDefaultWithExactlyOneChangeInsideTheEdit)
 {
     CKnob* knob = addKnob(kLinearMode);

@@ -165,8 +165,15 @@ CMouseEventResult CKnob::onMouseDown(CPoint& where, const int32_t& buttons)
         dragCoef = (vmax - vmin) / (kLinearRange * ((buttons & kShift) ? zoomFactor : 1.0f));
         return kMouseEventHandled;
     }
-    // Circular: the pointer's angle is the value from the press on.
     CPoint local(where.h - size.left, where.v - size.top);
+    modeRelative = mode == kRelativCircularMode && !(buttons & kAlt);
+    if (modeRelative)
+    {
+        // The value stays; turning the pointer turns it.
+        startValue = valueFromPoint(local);
+        return kMouseEventHandled;
+    }
+    // Circular: the pointer's angle is the value from the press on.
     const float before = value;
     value = valueFromPoint(local);
     bounceValue();
@@ -196,6 +203,19 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, const int32_t& buttons)
         }
         value = entryValue + diff * dragCoef;
         bounceValue();
+    }
+    else if (modeRelative)
+    {
+        CPoint local(where.h - size.left, where.v - size.top);
+        const float v = valueFromPoint(local);
+        const float delta = v - startValue;
+        // A step through the gap is no turn.
+        if (std::fabs(delta) <= (vmax - vmin) / 2.0f)
+        {
+            value += delta;
+            bounceValue();
+        }
+        startValue = v;
     }
     else
     {

@@ -17,7 +17,8 @@ class CKnob : public CControl
     void draw(CDrawContext* context) override;
     // Left press: begins an edit; Control+left resets to the default (one change,
     // then the edit ends). Linear or circular drag by the frame's knob mode, Alt
-    // switching to the other mode.
+    // switching between linear and circular. Circular takes the pointer's angle at
+    // once; relative circular turns the value by as much as the pointer turns.
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
@@ -82,6 +83,7 @@ class CKnob : public CControl
     float dragCoef = 0.0f;
     int32_t dragButtons = 0;
     bool modeLinear = false;
+    bool modeRelative = false; // circular, moving by the pointer's turn instead of jumping
     bool dragging = false;
 };
 
