@@ -254,7 +254,7 @@ TEST_F(ArdourExport, IsFlangedNotJustTheDrySignal)
                 static_cast<float>(wet[static_cast<size_t>(i)] - gain * dry[static_cast<size_t>(i)]);
         const double wetLevel = rms(wet, m_nRegionStart, m_dry.frames());
         EXPECT_GT(wetLevel, 0.02) << "channel " << c << " is silent";
-        EXPECT_GT(rms(residual, m_nRegionStart, m_dry.frames()), 0.1 * wetLevel) << "channel " << c;
+        EXPECT_GT(rms(residual, m_nRegionStart, m_dry.frames()), 0.3 * wetLevel) << "channel " << c;
     }
 }
 
