@@ -4,15 +4,22 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "algo/ZarvexAlgo.h"
+#include "editor/HeadlessAccess.h"
+#include "editor/ZarvexEditor.h"
 #include "params/ZarvexOpcodes.h"
+#include "platform/MessageBox.h"
 #include "plugin/FactoryBank.h"
 
 namespace
 {
 
 constexpr float kPi = 3.14159265358979f;
+
+// The GUI description resource ("BINARY") of the editor.
+constexpr int32_t kDescriptionResource = 2001;
 
 // The order in which parameter values reach the algorithm.
 constexpr int32_t kPushOrder[] = {kLfoShape, kLfoRate, kLfoDepth, kDelay, kFeedBack, kWet};
@@ -53,20 +60,37 @@ void ZarvexPlugIn::createEditor()
 {
     if (!m_pParams)
         m_pParams = new ZarvexOpcodes(kNumEntries);
-    // Stand-in until the description-driven editor installs these from its
-    // description: name, unit, range, step and default of every entry.
-    ZarvexOpcodes& p = *static_cast<ZarvexOpcodes*>(m_pParams);
-    p.addParameter(kLfoShape, 0.0f, 0.0f, 1.0f, 1.0f, "", "LfoShape", "Shape", kStyleAutomatable, true, 4);
-    p.addParameter(kLfoRate, 0.15f, 0.0f, 10.0f, 0.01f, "Hz", "LfoRate", "Rate", kStyleAutomatable, true, 4);
-    p.addParameter(kLfoDepth, 70.0f, 0.0f, 100.0f, 2.0f, "%", "LfoDepth", "Depth", kStyleAutomatable, true,
-                   4);
-    p.addParameter(kWet, 68.0f, 0.0f, 100.0f, 1.0f, "%", "Wet", "Wet", kStyleAutomatable, true, 4);
-    p.addParameter(kFeedBack, 79.5f, 0.0f, 100.0f, 0.5f, "%", "FeedBack", "Feedback", kStyleAutomatable, true,
-                   4);
-    p.addParameter(kDelay, 3.1f, 0.1f, 20.0f, 0.1f, "ms", "Delay", "Delay", kStyleAutomatable, true, 4);
-    p.addParameter(kReset, 0.0f, 0.0f, 1.0f, 1.0f, "", "Reset", "Reset", kStyleControlable, true, 4);
-    new AEffEditor(this); // registers itself as this effect's editor
+    // The descriptors of every entry come from the editor's GUI description.
+    ResourceDescriptor descriptor;
+    descriptor.first = kDescriptionResource;
+    descriptor.main = kDescriptionResource;
+    descriptor.last = kDescriptionResource;
+    descriptor.fileName = "ui.bin";
+    auto* zarvexEditor = new ZarvexEditor(this, m_pParams, &descriptor); // registers itself
+    zarvexEditor->setKeyHook(
+        [](void* user, VstKeyCode& key) { return static_cast<ZarvexPlugIn*>(user)->onEditorKey(key); }, this);
+    try
+    {
+        zarvexEditor->initDescription();
+    }
+    catch (const std::exception& error)
+    {
+        // A module without its description: say so, and go on as an effect without
+        // editor (the window could never open) on the template descriptors.
+        platform::showErrorBox(error.what(), "Zarvex66");
+        setEditor(nullptr);
+    }
     initPrograms();
+}
+
+intptr_t ZarvexPlugIn::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (index == kHeadlessCallIndex)
+    {
+        auto* zarvexEditor = dynamic_cast<CEditorBasis*>(editor);
+        return zarvexEditor ? zarvexEditor->headlessCall(value, ptr, opt) : 0;
+    }
+    return CPluginBasis::vendorSpecific(index, value, ptr, opt);
 }
 
 // ---- algorithm ----

@@ -1,0 +1,182 @@
+// CEditorBasis: the editor framework. Everything in the window comes from the GUI
+// description in the plug-in's resources: the bitmaps, the controls with their
+// places, colours, tool tips and parameter bindings, and the parameter descriptors
+// it installs into the plug-in's table. It keeps controls and parameters in step
+// in both directions.
+//
+// Threads: setParameter may come from any host thread and only stores control
+// values and dirty marks; everything else runs on the host's window thread.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "editor/BitmapSet.h"
+#include "toolkit/vstgui.h"
+
+class COpcodesBasis;
+class XmlParser;
+struct ControlRecord;
+
+// Which description resources the editor reads; copied by the editor.
+struct ResourceDescriptor
+{
+    int32_t first = -1;
+    int32_t main = -1;
+    int32_t last = -1;
+    std::string fileName; // kept, not read
+};
+
+// Part flags of loadDescription.
+enum DescriptionPart : int32_t
+{
+    kPartBitmaps = 1,
+    kPartControls = 2,
+    kPartParameters = 4,
+    kPartReplaceValues = 8, // with kPartParameters: installed entries take the description's values
+};
+
+class CEditorBasis : public AEffGUIEditor, public CControlListener
+{
+  public:
+    static constexpr int32_t kMaxContainers = 64;
+
+    // descriptor: null for an editor without description.
+    CEditorBasis(AudioEffect* effect, COpcodesBasis* parameters, const ResourceDescriptor* descriptor);
+    ~CEditorBasis() override;
+    CEditorBasis(const CEditorBasis&) = delete;
+    CEditorBasis& operator=(const CEditorBasis&) = delete;
+
+    // AEffEditor
+    // Reloads bitmaps and controls, opens the frame in parent and builds the views.
+    // Raises description::DescriptionError("Resource Not Found") when the
+    // description resource is missing.
+    bool open(void* parent) override;
+    // Deletes the frame and the controls; the records stay.
+    void close() override;
+    // A requested reload, the meter poll, then redrawing of dirty views.
+    void idle() override;
+    // Hands the key to the plug-in's key hook; answers its result.
+    bool onKeyDown(VstKeyCode& keyCode) override;
+    // index, normalised value (raw for editor-only entries): moves every bound control.
+    void setParameter(int32_t index, float value) override;
+
+    // First load, right after construction: installs the parameter descriptors and
+    // learns the window size; the bitmaps are released again until open.
+    // Raises description::DescriptionError("Resource Not Found") when missing.
+    virtual void initDescription();
+    virtual void setParameterData(int32_t index, const void* data, int32_t size, int32_t offset) override;
+    // Takes a copy of count records (count below 0 counts as 0).
+    virtual void setControlRecords(const ControlRecord* records, int32_t count);
+    // Takes a built control out of its frame or container without deleting it.
+    virtual void hideControl(int32_t index);
+    // Puts it back and marks it dirty.
+    virtual void showControl(int32_t index);
+    virtual void sampleRateChanged(double sampleRate);
+    // Reads description resource id with the part flags (DescriptionPart). A text
+    // that does not parse shows "Error 21" and applies nothing. Raises
+    // description::DescriptionError("Resource Not Found") when it is missing.
+    virtual void loadDescription(int32_t id, int32_t parts);
+    // Value to text for display and number controls (text has kTextSize bytes).
+    virtual void formatValue(float value, char* text, int32_t tag);
+    // Typed text to shown text for plain text controls (both kTextSize bytes).
+    virtual void convertEditText(const char* input, char* output, int32_t tag);
+    // The bound parameter of a control for host-visible parameters, else -1.
+    virtual int32_t parameterOfControl(int32_t index) const;
+    virtual void beginParameterEdit(int32_t index);
+    virtual void endParameterEdit(int32_t index);
+    // Code-placed controls: a filmstrip knob of frames background.height / height.
+    virtual CAnimKnob* createAnimKnob(const CRect& size, int32_t tag, CBitmap* filmstrip, bool addToFrame);
+    // Builds every record's control into the frame (or its container).
+    virtual void buildViews();
+    // One record's control (the control factory). False for "User" and unknown
+    // types, and for containers, which are no control.
+    virtual bool createControl(int32_t x, int32_t y, int32_t width, int32_t height, int32_t index,
+                               int32_t parameter, CBitmap* background, CBitmap* handle);
+    // Index offset for multi-track parameters; refreshes those controls.
+    virtual void setTrackOffset(int32_t offset);
+    // Turns the enciphered description bytes into its plain text.
+    virtual void decipherDescription(std::istream& in, std::ostream& out);
+
+    // CControlListener
+    void valueChanged(CControl* control) override;
+    int32_t controlModifierClicked(CControl*, int32_t) override { return 0; }
+    void controlBeginEdit(CControl*) override {}
+    void controlEndEdit(CControl*) override {}
+
+    // The plug-in's key hook (the editor is below the plug-in layer).
+    using KeyHook = bool (*)(void* user, VstKeyCode& key);
+    void setKeyHook(KeyHook hook, void* user)
+    {
+        m_pKeyHook = hook;
+        m_pKeyHookUser = user;
+    }
+
+    // Private host access ('ZvxH', see editor/HeadlessAccess.h): answers one call.
+    intptr_t headlessCall(intptr_t command, void* ptr, float opt);
+
+    // Read access for tests and hosts of ours.
+    int32_t getControlCount() const { return m_nControls; }
+    int32_t getControlRecordCount() const { return m_nControlRecords; }
+    CControl* getControl(int32_t index) const;
+    const ControlRecord* getControlRecord(int32_t index) const;
+    CViewContainer* getContainer(int32_t slot) const;
+    int32_t getBackgroundId() const { return m_nBackgroundId; }
+    bool areControlsLive() const { return m_bControlsLive; }
+    void requestReload() { m_bReloadRequested = true; }
+    const BitmapSet& getBitmaps() const { return m_bitmaps; }
+
+    // The conversion callbacks the text controls call (user data: the control).
+    static void displayConvert(float value, char* text, void* control);
+    static void editConvert(char* input, char* output, void* control);
+
+  protected:
+    // Builds a colour from "r,g,b,a" (missing numbers keep fallback's); empty: fallback.
+    static CColor readColor(const char* text, const CColor& fallback);
+    // The record's tool tip as UTF-8 into out (512 bytes).
+    void toolTipUtf8(const ControlRecord& record, char* out) const;
+    // The parameter bound to record i, plus the track offset for multi-track ones.
+    int32_t effectiveParameter(int32_t i) const;
+    // Sets the window rectangle from the background bitmap.
+    void setRectFromBackground();
+    // Removes and forgets every view of the frame, the containers included.
+    void clearFrame();
+
+    XmlParser* m_pParser = nullptr;
+    BitmapSet m_bitmaps;
+    COpcodesBasis* m_pParameters = nullptr;
+    CControl* m_pAboutBox = nullptr;
+    int32_t m_nVstParameters = 0;
+    int32_t m_nControls = 0;
+    int32_t m_nControlRecords = 0;
+    int32_t m_nTrackOffset = 0;
+    bool m_bControlsLive = false;
+    ControlRecord* m_pRecords = nullptr;
+    CControl** m_ppControls = nullptr;
+    CViewContainer* m_pContainers[kMaxContainers] = {};
+    CColor m_fontColor = MakeCColor(255, 255, 255, 255);
+    CColor m_backColor = MakeCColor(0, 0, 0, 255);
+    int32_t m_nBackgroundId = -1;
+    bool m_bKeepDescription = false;
+    bool m_bPeakHoldMeters = false;
+    bool m_bReloadRequested = false;
+    bool m_bTransparent = true;
+    bool m_bBitmapAlpha = true;
+    bool m_bDescriptionLoaded = false;
+    bool m_bHasResource = false;
+    int32_t m_nFirstResource = -1;
+    int32_t m_nMainResource = -1;
+    int32_t m_nLastResource = -1;
+    std::string m_resourceName;
+    void* m_hParentWindow = nullptr;
+    // Caption of the "Error 21" box: the plug-in's internal name ("Assertion" when empty).
+    std::string m_internalName;
+    // Width and height of the background at the last load with bitmaps.
+    int32_t m_nWindowWidth = 0;
+    int32_t m_nWindowHeight = 0;
+
+  private:
+    KeyHook m_pKeyHook = nullptr;
+    void* m_pKeyHookUser = nullptr;
+};

@@ -1,0 +1,70 @@
+// Private access to the editor through the real module, for hosts of ours
+// (zarvex-render --screenshot, the integration tests): open the editor without a
+// window, read its pixels, inject mouse and key events, catch its message boxes.
+//
+// Every call is effVendorSpecific with index kHeadlessCallIndex ('ZvxH'), value
+// one HeadlessCommand and ptr its record. Answers 1 when done, 0 when refused
+// (no editor, editor not open headless, null record). Window thread, like every
+// editor call. Plain C layout: these records cross the module boundary.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kHeadlessCallIndex = ('Z' << 24) | ('v' << 16) | ('x' << 8) | 'H';
+
+enum HeadlessCommand : int32_t
+{
+    // Later effEditOpen calls open a memory frame instead of a window (ptr unused).
+    kHeadlessUseMemoryFrame = 1,
+    // Later effEditOpen calls open system windows again (ptr unused).
+    kHeadlessUseSystemWindows = 2,
+    // Draws what is dirty and fills a HeadlessPixels (ptr).
+    kHeadlessGetPixels = 3,
+    // Delivers a HeadlessMouse (ptr) to the open memory frame.
+    kHeadlessMouse = 4,
+    // Delivers a HeadlessKey (ptr); answers 1 when a view used the key.
+    kHeadlessKey = 5,
+    // Message boxes go to a HeadlessMessageSink (ptr); a null function restores them.
+    kHeadlessMessageSink = 6,
+    // Writes the editor as shown to a PNG file; ptr: the path (UTF-8, NUL-terminated).
+    kHeadlessWritePng = 7,
+};
+
+struct HeadlessPixels
+{
+    int32_t width;
+    int32_t height;
+    // width x height pixels 0xAARRGGBB, row by row; valid until the next editor call.
+    const uint32_t* pixels;
+};
+
+enum HeadlessMouseKind : int32_t
+{
+    kHeadlessMouseDown = 0,
+    kHeadlessMouseUp = 1,
+    kHeadlessMouseMoved = 2,
+    kHeadlessMouseWheel = 3,
+};
+
+struct HeadlessMouse
+{
+    int32_t kind;     // HeadlessMouseKind
+    int32_t x;        // frame pixels
+    int32_t y;
+    int32_t buttons;  // 1 left, 2 middle, 4 right, 8 double click, 16 Shift, 32 Control, 64 Alt
+    float distance;   // wheel notches, positive away from the user
+};
+
+struct HeadlessKey
+{
+    int32_t down;      // 1 key down, 0 key up
+    int32_t character; // Unicode code point, 0 for none
+    int32_t virt;      // VST virtual key (4 Return, 6 Escape, 1 Back ...), 0 for none
+    int32_t modifier;  // VST modifier bits (1 Shift, 2 Alt, 4 Command, 8 Control)
+};
+
+struct HeadlessMessageSink
+{
+    void (*show)(const char* text, const char* caption, void* user);
+    void* user;
+};

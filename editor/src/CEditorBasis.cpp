@@ -1,0 +1,515 @@
+#include "editor/CEditorBasis.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "description/DescriptionKey.h"
+#include "description/DescriptionResource.h"
+#include "description/XmlParser.h"
+#include "params/COpcodesBasis.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+
+namespace
+{
+
+constexpr size_t kToolTipBytes = 512;
+constexpr uint32_t kToolTipDelayMs = 500;
+
+const char* captionOf(const char* text)
+{
+    return text && *text ? text : "Assertion";
+}
+
+} // namespace
+
+CEditorBasis::CEditorBasis(AudioEffect* effect_, COpcodesBasis* parameters, const ResourceDescriptor* descriptor)
+    : AEffGUIEditor(effect_)
+    , m_pParameters(parameters)
+{
+    if (descriptor)
+    {
+        m_bHasResource = true;
+        m_nFirstResource = descriptor->first;
+        m_nMainResource = descriptor->main;
+        m_nLastResource = descriptor->last;
+        m_resourceName = descriptor->fileName;
+    }
+}
+
+CEditorBasis::~CEditorBasis()
+{
+    if (frame)
+        close();
+    delete[] m_pRecords;
+    delete[] m_ppControls;
+    delete m_pParser;
+    m_bitmaps.clear();
+}
+
+// ---- the description ----
+
+void CEditorBasis::decipherDescription(std::istream& in, std::ostream& out)
+{
+    description::decipherDescription(in, out);
+}
+
+void CEditorBasis::loadDescription(int32_t id, int32_t parts)
+{
+    std::stringstream enciphered;
+    description::readResourceBytes(id, enciphered); // raises "Resource Not Found"
+    std::stringstream plain;
+    decipherDescription(enciphered, plain);
+    plain.seekg(0);
+
+    if (!m_pParser)
+        m_pParser = new XmlParser;
+    try
+    {
+        m_pParser->parse(plain);
+    }
+    catch (const std::exception&)
+    {
+        platform::showErrorBox("Error 21", captionOf(m_internalName.c_str()));
+        return;
+    }
+    m_nBackgroundId = m_pParser->getBackgroundId();
+
+    // The old controls go before their records and bitmaps are replaced.
+    if (frame)
+        clearFrame();
+
+    if (parts & kPartBitmaps)
+    {
+        std::vector<int32_t> ids(static_cast<size_t>(m_pParser->getResourceCount()));
+        int n = m_pParser->getResourceIds(ids.data(), static_cast<int>(ids.size()));
+        m_bitmaps.build(ids.data(), n, m_nBackgroundId, m_bBitmapAlpha);
+        setRectFromBackground();
+    }
+    if (parts & kPartControls)
+    {
+        std::vector<ControlRecord> records(static_cast<size_t>(m_pParser->getControlCount()));
+        int n = m_pParser->getControls(records.data(), static_cast<int>(records.size()));
+        setControlRecords(records.data(), n);
+    }
+    if ((parts & kPartParameters) && m_pParameters)
+    {
+        std::vector<OpcodeRecord> records(static_cast<size_t>(m_pParser->getParameterCount()));
+        int n = m_pParser->getParameters(records.data(), static_cast<int>(records.size()));
+        m_pParameters->installRecords(records.data(), n, (parts & kPartReplaceValues) == 0);
+    }
+    if (frame)
+    {
+        buildViews();
+        frame->setDirty();
+    }
+}
+
+void CEditorBasis::initDescription()
+{
+    if (!m_bHasResource)
+        return;
+    for (int32_t id = m_nFirstResource; id <= m_nLastResource; ++id)
+        loadDescription(id, 0);
+    loadDescription(m_nMainResource, kPartBitmaps | kPartControls | kPartParameters | kPartReplaceValues);
+    setRectFromBackground();
+    m_bitmaps.clear(); // reloaded at open
+}
+
+void CEditorBasis::setRectFromBackground()
+{
+    if (CBitmap* background = m_bitmaps.get(m_nBackgroundId))
+    {
+        m_nWindowWidth = background->getWidth();
+        m_nWindowHeight = background->getHeight();
+    }
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = static_cast<int16_t>(m_nWindowHeight);
+    rect.right = static_cast<int16_t>(m_nWindowWidth);
+}
+
+void CEditorBasis::setControlRecords(const ControlRecord* records, int32_t count)
+{
+    if (count < 0 || !records)
+        count = 0;
+    delete[] m_pRecords;
+    delete[] m_ppControls;
+    m_pRecords = new ControlRecord[static_cast<size_t>(count) + 1];
+    m_ppControls = new CControl*[static_cast<size_t>(count) + 1]();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        m_pRecords[i] = records[i];
+        m_pRecords[i].isNormalised = true;
+        m_pRecords[i].isMeter = false;
+    }
+    m_nControlRecords = count;
+    m_nControls = 0;
+}
+
+void CEditorBasis::setParameterData(int32_t, const void*, int32_t, int32_t) {}
+
+void CEditorBasis::sampleRateChanged(double) {}
+
+// ---- window ----
+
+bool CEditorBasis::open(void* parent)
+{
+    if (frame)
+        close();
+    m_hParentWindow = parent;
+    if (m_bHasResource)
+    {
+        int32_t parts = kPartBitmaps | kPartControls;
+        if (m_bKeepDescription && m_bDescriptionLoaded)
+            parts = kPartControls;
+        m_bDescriptionLoaded = true;
+        loadDescription(m_nMainResource, parts);
+    }
+    setRectFromBackground();
+    AEffGUIEditor::open(parent);
+
+    frame = new CFrame(CRect(0, 0, m_nWindowWidth, m_nWindowHeight), parent, this);
+    if (!frame->isOpen())
+    {
+        delete frame;
+        frame = nullptr;
+        AEffGUIEditor::close();
+        return false;
+    }
+    frame->setTransparency(m_bTransparent);
+    buildViews();
+    return true;
+}
+
+void CEditorBasis::close()
+{
+    for (int32_t i = 0; i < m_nControlRecords; ++i)
+        showControl(i);
+    m_bControlsLive = false;
+    if (!m_bKeepDescription)
+        m_bitmaps.clear();
+    delete frame; // deletes the controls and containers
+    frame = nullptr;
+    for (int32_t i = 0; i < m_nControlRecords; ++i)
+        m_ppControls[i] = nullptr;
+    for (CViewContainer*& container : m_pContainers)
+        container = nullptr;
+    m_pAboutBox = nullptr;
+    m_nControls = 0;
+    AEffGUIEditor::close();
+}
+
+void CEditorBasis::clearFrame()
+{
+    for (int32_t i = 0; i < m_nControlRecords; ++i)
+        showControl(i);
+    m_bControlsLive = false;
+    frame->removeAll(true);
+    for (int32_t i = 0; i < m_nControlRecords; ++i)
+        m_ppControls[i] = nullptr;
+    for (CViewContainer*& container : m_pContainers)
+        container = nullptr;
+    m_pAboutBox = nullptr;
+    m_nControls = 0;
+}
+
+void CEditorBasis::buildViews()
+{
+    if (!frame)
+        return;
+    CBitmap* background = m_bitmaps.get(m_nBackgroundId);
+    frame->setBackground(background);
+    if (background)
+        frame->setSize(background->getWidth(), background->getHeight());
+    m_pAboutBox = nullptr;
+    for (CViewContainer*& container : m_pContainers)
+        container = nullptr;
+
+    int32_t skipped = 0;
+    for (int32_t i = 0; i < m_nControlRecords; ++i)
+    {
+        ControlRecord& r = m_pRecords[i];
+        m_ppControls[i] = nullptr;
+        if (r.index != i)
+            platform::showErrorBox("iControlTag!=i", captionOf(r.name));
+        CBitmap* own = r.background >= 0 ? m_bitmaps.get(r.background) : nullptr;
+        CBitmap* handle = r.handle >= 0 ? m_bitmaps.get(r.handle) : nullptr;
+        if (m_pParameters)
+            m_pParameters->setControlIndex(r.parameter, i);
+        if (!createControl(r.x, r.y, r.width, r.height, i, r.parameter, own, handle) || !m_ppControls[i])
+        {
+            m_ppControls[i] = nullptr;
+            ++skipped;
+            continue;
+        }
+        CViewContainer* target = getContainer(r.container);
+        (target ? target : frame)->addView(m_ppControls[i]);
+    }
+
+    for (int32_t i = 0; i < m_nControlRecords; ++i)
+    {
+        if (!m_ppControls[i] || !m_pRecords[i].hasToolTip)
+            continue;
+        char text[kToolTipBytes];
+        toolTipUtf8(m_pRecords[i], text);
+        m_ppControls[i]->setAttribute(kCViewTooltipAttribute, static_cast<int32_t>(std::strlen(text) + 1), text);
+    }
+
+    m_nControls = m_nControlRecords - skipped;
+    m_bControlsLive = true;
+    new CTooltipSupport(frame, nullptr, kToolTipDelayMs); // the frame keeps it
+
+    if (m_pParameters)
+        for (int32_t p = 0; p < m_pParameters->getCount(); ++p)
+            setParameter(p, m_pParameters->getNormalized(p));
+}
+
+void CEditorBasis::toolTipUtf8(const ControlRecord& record, char* out) const
+{
+    out[0] = 0;
+    OpcodeRecord first;
+    if (m_pParameters && m_pParameters->getRecord(0, first) && first.isUtf8)
+    {
+        std::strncpy(out, record.ToolTip, kToolTipBytes - 1);
+        out[kToolTipBytes - 1] = 0;
+        return;
+    }
+    // The escape pairs give Windows-1252 letters; where the system's ANSI code page
+    // is UTF-8 (not Windows) they are read as Windows-1252 so that they survive.
+    int codePage = platform::ansiCodePage();
+    if (codePage == platform::kCodePageUtf8)
+        codePage = platform::kCodePageWestern;
+    platform::codePageToUtf8(codePage, record.ToolTip, out, kToolTipBytes);
+}
+
+CViewContainer* CEditorBasis::getContainer(int32_t slot) const
+{
+    return slot >= 0 && slot < kMaxContainers ? m_pContainers[slot] : nullptr;
+}
+
+CControl* CEditorBasis::getControl(int32_t index) const
+{
+    return index >= 0 && index < m_nControlRecords ? m_ppControls[index] : nullptr;
+}
+
+const ControlRecord* CEditorBasis::getControlRecord(int32_t index) const
+{
+    return index >= 0 && index < m_nControlRecords ? &m_pRecords[index] : nullptr;
+}
+
+void CEditorBasis::hideControl(int32_t index)
+{
+    CControl* control = getControl(index);
+    if (!control)
+        return;
+    if (auto* parent = dynamic_cast<CViewContainer*>(control->getParentView()))
+        parent->removeView(control, false);
+}
+
+void CEditorBasis::showControl(int32_t index)
+{
+    CControl* control = getControl(index);
+    if (!control || control->isAttached() || !frame)
+        return;
+    CViewContainer* target = getContainer(m_pRecords[index].container);
+    (target ? target : frame)->addView(control);
+    control->setDirty();
+}
+
+// ---- parameters ----
+
+int32_t CEditorBasis::effectiveParameter(int32_t i) const
+{
+    int32_t p = m_pRecords[i].parameter;
+    if (p >= 0 && m_pParameters && m_pParameters->getTrackCount(p) > 0)
+        p += m_nTrackOffset;
+    return p;
+}
+
+void CEditorBasis::setParameter(int32_t index, float value)
+{
+    if (!m_bControlsLive || !m_pParameters)
+        return;
+    for (int32_t i = 0; i < m_nControlRecords; ++i)
+    {
+        CControl* control = m_ppControls[i];
+        if (!control || m_pRecords[i].parameter < 0 || effectiveParameter(i) != index)
+            continue;
+        const ControlRecord& r = m_pRecords[i];
+        if (r.switchValue >= 0)
+            control->setValue(m_pParameters->getValue(index) == static_cast<float>(r.switchValue) ? 1.0f : 0.0f);
+        else if (r.isNormalised)
+            control->setValue(value);
+        else
+            control->setValue(m_pParameters->quantize(index, value));
+        control->setDirty();
+    }
+}
+
+void CEditorBasis::setTrackOffset(int32_t offset)
+{
+    m_nTrackOffset = offset;
+    if (!m_pParameters)
+        return;
+    for (int32_t i = 0; i < m_nControlRecords; ++i)
+    {
+        int32_t p = m_pRecords[i].parameter;
+        if (m_ppControls[i] && p >= 0 && m_pParameters->getTrackCount(p) > 0)
+            setParameter(p + offset, m_pParameters->getNormalized(p + offset));
+    }
+}
+
+void CEditorBasis::valueChanged(CControl* control)
+{
+    if (!control || !effect)
+        return;
+    int32_t tag = control->getTag();
+    if (tag < 0 || tag >= m_nControlRecords || m_ppControls[tag] != control)
+        return;
+    const ControlRecord& r = m_pRecords[tag];
+    int32_t p = effectiveParameter(tag);
+    if (r.parameter < 0)
+        return;
+    float x = control->getValue();
+    if (r.switchValue >= 0)
+        x = m_pParameters ? m_pParameters->toNormalized(p, static_cast<float>(r.switchValue)) : 0.0f;
+    else if (!r.isNormalised)
+        x = m_pParameters ? m_pParameters->toNormalized(p, x) : x;
+    if (p < m_nVstParameters)
+        effect->setParameterAutomated(p, x);
+    else
+        effect->setParameter(p, x);
+    if (m_nVstParameters == 0)
+        platform::showErrorBox("m_nVstParameters not set. \n Please set m_nVstParameters = kNumControlsVST in "
+                               "Editor\n or call 20 ;)",
+                               "Warning!");
+}
+
+int32_t CEditorBasis::parameterOfControl(int32_t index) const
+{
+    const ControlRecord* r = getControlRecord(index);
+    if (!r || r->parameter < 0 || r->parameter >= m_nVstParameters)
+        return -1;
+    return r->parameter;
+}
+
+void CEditorBasis::beginParameterEdit(int32_t index)
+{
+    int32_t p = parameterOfControl(index);
+    if (p >= 0 && effect)
+        effect->beginEdit(p);
+}
+
+void CEditorBasis::endParameterEdit(int32_t index)
+{
+    int32_t p = parameterOfControl(index);
+    if (p >= 0 && effect)
+        effect->endEdit(p);
+}
+
+// ---- idle, keys, texts ----
+
+void CEditorBasis::idle()
+{
+    if (m_bReloadRequested)
+    {
+        m_bReloadRequested = false;
+        m_bControlsLive = false;
+        m_bitmaps.clear();
+        loadDescription(m_nMainResource, 0xff & ~kPartReplaceValues);
+        // A text that did not parse left the old controls in place: they stay live.
+        if (frame && m_nControls > 0)
+            m_bControlsLive = true;
+    }
+    if (m_bControlsLive && m_pParameters)
+    {
+        for (int32_t i = 0; i < m_nControlRecords; ++i)
+        {
+            const ControlRecord& r = m_pRecords[i];
+            int32_t p = r.parameter;
+            if (!r.isMeter || !m_ppControls[i] || p < 0 || !m_pParameters->isChanged(p))
+                continue;
+            if (!r.isNormalised && m_pParameters->getStyle(p) != 0)
+                m_ppControls[i]->setValue(m_pParameters->getValueAndClear(p));
+            else
+                m_ppControls[i]->setValue(m_pParameters->getNormalizedAndClear(p));
+        }
+    }
+    AEffGUIEditor::idle();
+}
+
+bool CEditorBasis::onKeyDown(VstKeyCode& keyCode)
+{
+    return m_pKeyHook ? m_pKeyHook(m_pKeyHookUser, keyCode) : false;
+}
+
+void CEditorBasis::formatValue(float value, char* text, int32_t)
+{
+    if (text)
+        std::snprintf(text, kTextSize, "%.1f", static_cast<double>(value));
+}
+
+void CEditorBasis::convertEditText(const char* input, char* output, int32_t)
+{
+    if (!output)
+        return;
+    std::strncpy(output, input ? input : "", kTextSize - 1);
+    output[kTextSize - 1] = 0;
+}
+
+namespace
+{
+
+CEditorBasis* editorOf(CControl* control)
+{
+    CFrame* f = control ? control->getFrame() : nullptr;
+    return f ? dynamic_cast<CEditorBasis*>(f->getEditor()) : nullptr;
+}
+
+} // namespace
+
+void CEditorBasis::displayConvert(float value, char* text, void* userData)
+{
+    auto* control = static_cast<CControl*>(userData);
+    if (CEditorBasis* editor = editorOf(control))
+        editor->formatValue(value, text, control->getTag());
+    else if (text)
+        std::snprintf(text, kTextSize, "%.1f", static_cast<double>(value));
+}
+
+void CEditorBasis::editConvert(char* input, char* output, void* userData)
+{
+    auto* control = static_cast<CControl*>(userData);
+    if (CEditorBasis* editor = editorOf(control))
+        editor->convertEditText(input, output, control->getTag());
+    else if (output)
+    {
+        std::strncpy(output, input ? input : "", kTextSize - 1);
+        output[kTextSize - 1] = 0;
+    }
+}
+
+CColor CEditorBasis::readColor(const char* text, const CColor& fallback)
+{
+    if (!text || !*text)
+        return fallback;
+    int c[4] = {fallback.red, fallback.green, fallback.blue, fallback.alpha};
+    std::sscanf(text, "%d,%d,%d,%d", &c[0], &c[1], &c[2], &c[3]);
+    return MakeCColor(static_cast<uint8_t>(c[0] & 0xff), static_cast<uint8_t>(c[1] & 0xff),
+                      static_cast<uint8_t>(c[2] & 0xff), static_cast<uint8_t>(c[3] & 0xff));
+}
+
+CAnimKnob* CEditorBasis::createAnimKnob(const CRect& size, int32_t tag, CBitmap* filmstrip, bool addToFrame)
+{
+    CCoord height = size.height();
+    int32_t frames = filmstrip && height > 0 ? filmstrip->getHeight() / height : 1;
+    if (frames < 1)
+        frames = 1;
+    auto* knob = new CAnimKnob(size, this, tag, frames, height, filmstrip, CPoint(0, 0));
+    if (addToFrame && frame)
+        frame->addView(knob);
+    return knob;
+}
