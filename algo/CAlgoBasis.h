@@ -9,7 +9,7 @@
 // while processing is stopped).
 class CAlgoBasis
 {
-public:
+  public:
     // channels >= 1; outputs 0 means channels; blockSize = the largest n process gets.
     CAlgoBasis(int channels, int sampleRate, int outputs, int blockSize);
     virtual ~CAlgoBasis();
@@ -28,13 +28,13 @@ public:
     virtual int reset() { return 0; }
     // Hard switch to the delayed dry input, from the next process call on. Returns 0.
     virtual int setBypass(bool on);
-    // One host block of n samples (a block longer than blockSize runs in pieces). in and out may be the same arrays: the input
-    // is fully consumed before out is written. accumulate adds instead of copying.
+    // One host block of n samples (a block longer than blockSize runs in pieces). in and out may be the same
+    // arrays: the input is fully consumed before out is written. accumulate adds instead of copying.
     virtual void process(float** in, float** out, int n, bool accumulate);
     // Renders n samples of every output channel into out.
     virtual void processCore(float** in, float** out, int n) = 0;
 
-protected:
+  protected:
     standardLib::CBypass<float>* m_pBypass;
     float** m_ppOutput;
     int m_nInputs;
@@ -43,7 +43,7 @@ protected:
     bool m_bBypass = false;
     bool m_bUseBypass = false;
 
-private:
+  private:
     void processSpan(float** in, float** out, int n, bool accumulate);
 
     // Offset channel pointers for a block longer than the matrices.

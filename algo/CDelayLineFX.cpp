@@ -8,7 +8,8 @@
 using delayline::finiteOrZero;
 using delayline::softClip;
 
-CDelayLineFX::CDelayLineFX(float sampleRate, int chunkLength, int channels, float maxDelayMs, float initialDelay)
+CDelayLineFX::CDelayLineFX(float sampleRate, int chunkLength, int channels, float maxDelayMs,
+                           float initialDelay)
     : m_nChannels(channels)
     , m_nChunkLength(chunkLength)
     , m_nStride(simd::stride(channels))
@@ -99,12 +100,30 @@ void CDelayLineFX::setWet(float wet)
     m_fDry = 1.0f - wet;
 }
 
-void CDelayLineFX::setFeedback(float f) { m_fFeedback = f; }
-void CDelayLineFX::setDelayedGain(float gain) { m_fDelayedGain = gain; }
-void CDelayLineFX::setBlendGain(float gain) { m_fBlendGain = gain; }
-void CDelayLineFX::setRecirculationGain(float gain) { m_fRecirculation = gain; }
-void CDelayLineFX::setOutputGain(float gain) { m_fOutputGain = gain; }
-void CDelayLineFX::setBlendDelay(float ms) { m_blendLine.setDelay(ms); }
+void CDelayLineFX::setFeedback(float f)
+{
+    m_fFeedback = f;
+}
+void CDelayLineFX::setDelayedGain(float gain)
+{
+    m_fDelayedGain = gain;
+}
+void CDelayLineFX::setBlendGain(float gain)
+{
+    m_fBlendGain = gain;
+}
+void CDelayLineFX::setRecirculationGain(float gain)
+{
+    m_fRecirculation = gain;
+}
+void CDelayLineFX::setOutputGain(float gain)
+{
+    m_fOutputGain = gain;
+}
+void CDelayLineFX::setBlendDelay(float ms)
+{
+    m_blendLine.setDelay(ms);
+}
 
 void CDelayLineFX::setGlideTime(float ms)
 {
@@ -112,9 +131,24 @@ void CDelayLineFX::setGlideTime(float ms)
     m_blendLine.setGlideTime(ms);
 }
 
-void CDelayLineFX::setDelayTime(float ms) { m_modulatedLine.setDelayTime(ms); }
-void CDelayLineFX::setLfoDepth(float fraction) { m_modulatedLine.setLfoDepth(fraction); }
-void CDelayLineFX::setLfoRate(float hz) { m_modulatedLine.setLfoRate(hz); }
-void CDelayLineFX::setChannelPhase(float degrees, int c) { m_modulatedLine.setChannelPhase(degrees, c); }
+void CDelayLineFX::setDelayTime(float ms)
+{
+    m_modulatedLine.setDelayTime(ms);
+}
+void CDelayLineFX::setLfoDepth(float fraction)
+{
+    m_modulatedLine.setLfoDepth(fraction);
+}
+void CDelayLineFX::setLfoRate(float hz)
+{
+    m_modulatedLine.setLfoRate(hz);
+}
+void CDelayLineFX::setChannelPhase(float degrees, int c)
+{
+    m_modulatedLine.setChannelPhase(degrees, c);
+}
 
-void CDelayLineFX::setShape(int shape) { m_modulatedLine.setShape(shape >= 1 ? 2 : 0); }
+void CDelayLineFX::setShape(int shape)
+{
+    m_modulatedLine.setShape(shape >= 1 ? 2 : 0);
+}

@@ -12,7 +12,7 @@
 // All arithmetic single precision, in a fixed order. Processing thread only.
 class CDelayLineFX
 {
-public:
+  public:
     // sampleRate in Hz, chunkLength = the block length process gets (1024 here),
     // delays in ms.
     CDelayLineFX(float sampleRate, int chunkLength, int channels, float maxDelayMs, float initialDelay);
@@ -60,7 +60,7 @@ public:
     CFracDLinear& modulatedLine() { return m_modulatedLine; }
     CDelayPhaseBlend& blendLine() { return m_blendLine; }
 
-private:
+  private:
     float m_fWet = 0.0f;
     float m_fDry = 1.0f;
     int m_nChannels;

@@ -13,8 +13,8 @@
 
 namespace
 {
-ZARVEX_TARGET_AVX2 inline void transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3, __m256& r4, __m256& r5,
-                                          __m256& r6, __m256& r7)
+ZARVEX_TARGET_AVX2 inline void transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3, __m256& r4,
+                                          __m256& r5, __m256& r6, __m256& r7)
 {
     const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
     const __m256 t1 = _mm256_unpackhi_ps(r0, r1);
@@ -44,7 +44,8 @@ ZARVEX_TARGET_AVX2 inline void transpose8(__m256& r0, __m256& r1, __m256& r2, __
 
 // Rows (one per channel; lanes without a channel read zeros) into frames of
 // stride S at lane group g, samples [0, n). finite: non-finite samples become 0.
-ZARVEX_TARGET_AVX2 void rowsToFrames(const float* const* rows, int channels, int n, float* frames, int S, bool finite)
+ZARVEX_TARGET_AVX2 void rowsToFrames(const float* const* rows, int channels, int n, float* frames, int S,
+                                     bool finite)
 {
     static const float zeros[8] = {};
     const __m256 expMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7F800000));
@@ -99,7 +100,6 @@ ZARVEX_TARGET_AVX2 void framesToRows(const float* frames, int S, int n, float* c
     }
 }
 } // namespace
-
 
 ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n)
 {
@@ -190,15 +190,16 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
             const int glide = ml.m_nGlideLength;
             for (int k = 0; k < run; ++k)
             {
-                blendReadFrames[k] = CDelayPhaseBlend::advanceRead(blendRead, blendPosition, blendCounter, blendStep,
-                                                                   blendPending, blendGlide, M);
+                blendReadFrames[k] = CDelayPhaseBlend::advanceRead(blendRead, blendPosition, blendCounter,
+                                                                   blendStep, blendPending, blendGlide, M);
                 blendWriteFrames[k] = blendWrite;
                 if (++blendWrite >= M)
                     blendWrite = 0;
                 readPosition += 1.0f;
                 readPositions[k] = readPosition;
                 writeFrames[k] = writeIndex;
-                CFracDLinear::advancePositions(readPosition, writeIndex, counter, glideStep, pending, glide, D, L);
+                CFracDLinear::advancePositions(readPosition, writeIndex, counter, glideStep, pending, glide,
+                                               D, L);
             }
             bl.m_nReadIndex = blendRead;
             bl.m_fReadPosition = blendPosition;
@@ -252,15 +253,18 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
             for (int k = 0; k < run; ++k)
             {
                 const __m256 x = _mm256_load_ps(X + static_cast<std::size_t>(i0 + k) * S + g);
-                const __m256 u = _mm256_add_ps(_mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k045, x), bs), ds), fs);
-                const __m256 blendOut = _mm256_load_ps(blendRing + static_cast<std::size_t>(blendReadFrames[k]) * S);
+                const __m256 u =
+                    _mm256_add_ps(_mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k045, x), bs), ds), fs);
+                const __m256 blendOut =
+                    _mm256_load_ps(blendRing + static_cast<std::size_t>(blendReadFrames[k]) * S);
                 _mm256_store_ps(blendRing + static_cast<std::size_t>(blendWriteFrames[k]) * S, u);
                 _mm256_store_ps(ring + static_cast<std::size_t>(writeFrames[k]) * S, u);
                 const __m256 a = _mm256_mask_i32gather_ps(
                     zero, ring, _mm256_load_si256(reinterpret_cast<const __m256i*>(ia + 8 * k)), active, 4);
                 const __m256 b = _mm256_mask_i32gather_ps(
                     zero, ring, _mm256_load_si256(reinterpret_cast<const __m256i*>(ib + 8 * k)), active, 4);
-                const __m256 m = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), _mm256_load_ps(fr + 8 * k)), a);
+                const __m256 m =
+                    _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), _mm256_load_ps(fr + 8 * k)), a);
                 _mm256_store_ps(M + 8 * k, m);
                 fs = _mm256_mul_ps(_mm256_mul_ps(delayedGain, m), feedback);
                 bs = _mm256_mul_ps(blendOut, blendGain);
@@ -276,11 +280,13 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
                 const std::size_t f = static_cast<std::size_t>(i0 + k) * S + g;
                 const __m256 x = _mm256_load_ps(X + f);
                 const __m256 t = _mm256_mul_ps(delayedGain, _mm256_load_ps(M + 8 * k));
-                const __m256 s = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(dry, x), _mm256_mul_ps(wet, t)), outputGain);
-                const __m256 cubic =
-                    _mm256_sub_ps(_mm256_mul_ps(k15, s), _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(k05, s), s), s));
+                const __m256 s =
+                    _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(dry, x), _mm256_mul_ps(wet, t)), outputGain);
+                const __m256 cubic = _mm256_sub_ps(_mm256_mul_ps(k15, s),
+                                                   _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(k05, s), s), s));
                 const __m256 upper = _mm256_blendv_ps(kOne, cubic, _mm256_cmp_ps(s, kOne, _CMP_LT_OQ));
-                const __m256 lower = _mm256_blendv_ps(kMinusOne, cubic, _mm256_cmp_ps(s, kMinusOne, _CMP_GT_OQ));
+                const __m256 lower =
+                    _mm256_blendv_ps(kMinusOne, cubic, _mm256_cmp_ps(s, kMinusOne, _CMP_GT_OQ));
                 __m256 y = _mm256_blendv_ps(s, upper, _mm256_cmp_ps(s, kTiny, _CMP_GT_OQ));
                 y = _mm256_blendv_ps(y, lower, _mm256_cmp_ps(s, kMinusTiny, _CMP_LT_OQ));
                 if (crossFade)
@@ -297,6 +303,9 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
 
 #else
 
-void CDelayLineFX::processAvx2(float** in, float** out, int n) { processScalar(in, out, n); }
+void CDelayLineFX::processAvx2(float** in, float** out, int n)
+{
+    processScalar(in, out, n);
+}
 
 #endif

@@ -19,10 +19,11 @@ CDelayPhaseBlend::CDelayPhaseBlend(float sampleRate, int channels, float maxDela
 
 void CDelayPhaseBlend::tick(const float* in, float* out)
 {
-    const float* readFrame = m_ring.data() + static_cast<std::size_t>(advanceRead(
-                                              m_nReadIndex, m_fReadPosition, m_nGlideCounter, m_fGlideStep,
-                                              m_fPendingStep, m_nGlideLength, m_nRingLength)) *
-                                          m_nStride;
+    const float* readFrame =
+        m_ring.data() +
+        static_cast<std::size_t>(advanceRead(m_nReadIndex, m_fReadPosition, m_nGlideCounter, m_fGlideStep,
+                                             m_fPendingStep, m_nGlideLength, m_nRingLength)) *
+            m_nStride;
     float* writeFrame = m_ring.data() + static_cast<std::size_t>(m_nWriteIndex) * m_nStride;
     // Read before write: with a one-sample delay both are the same frame.
     for (int c = 0; c < m_nChannels; ++c)
@@ -57,4 +58,7 @@ void CDelayPhaseBlend::setGlideTime(float ms)
     m_nGlideLength = length > 0 ? length : 1;
 }
 
-void CDelayPhaseBlend::clear() { m_ring.fill(0.0f); }
+void CDelayPhaseBlend::clear()
+{
+    m_ring.fill(0.0f);
+}

@@ -10,7 +10,7 @@
 // Processing thread only; no allocation after construction.
 class CDelayPhaseBlend
 {
-public:
+  public:
     CDelayPhaseBlend(float sampleRate, int channels, float maxDelayMs);
     virtual ~CDelayPhaseBlend() = default;
     CDelayPhaseBlend(const CDelayPhaseBlend&) = delete;
@@ -35,8 +35,8 @@ public:
 
     // Advances the shared read index by one sample, with the glide; returns the
     // frame to read in this tick.
-    static int advanceRead(int& readIndex, float& readPosition, int& glideCounter, float& glideStep, float pendingStep,
-                           int glideLength, int ringLength)
+    static int advanceRead(int& readIndex, float& readPosition, int& glideCounter, float& glideStep,
+                           float pendingStep, int glideLength, int ringLength)
     {
         const float fM = static_cast<float>(ringLength);
         const int frame = readIndex;
@@ -63,8 +63,7 @@ public:
         return frame;
     }
 
-private:
-
+  private:
     float m_fSampleRate;
     int m_nChannels;
     int m_nStride;

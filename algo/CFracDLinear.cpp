@@ -1,6 +1,7 @@
 #include "algo/CFracDLinear.h"
 
-CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, float maxDelayMs, float initialDelay)
+CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, float maxDelayMs,
+                           float initialDelay)
     : m_nChannels(channels)
     , m_nStride(simd::stride(channels))
     , m_fSampleRate(sampleRate)
@@ -85,8 +86,8 @@ void CFracDLinear::tick(const float* in, float* out, int chunkLength)
         const float b = m_ring[static_cast<std::size_t>(j) * m_nStride + c];
         out[c] = (b - a) * frac + a;
     }
-    advancePositions(m_fReadPosition, m_nWriteIndex, m_nGlideCounter, m_fGlideStep, m_fPendingStep, m_nGlideLength, D,
-                     L);
+    advancePositions(m_fReadPosition, m_nWriteIndex, m_nGlideCounter, m_fGlideStep, m_fPendingStep,
+                     m_nGlideLength, D, L);
     ++m_nChunkPosition;
 }
 
@@ -116,9 +117,15 @@ void CFracDLinear::setLfoDepth(float fraction)
     m_pLfo->setAmplitude(fraction * m_fDelay);
 }
 
-void CFracDLinear::setLfoRate(float hz) { m_pLfo->setRate(hz); }
+void CFracDLinear::setLfoRate(float hz)
+{
+    m_pLfo->setRate(hz);
+}
 
-void CFracDLinear::setShape(int shape) { m_pLfo->setShape(shape); }
+void CFracDLinear::setShape(int shape)
+{
+    m_pLfo->setShape(shape);
+}
 
 void CFracDLinear::setChannelPhase(float degrees, int c)
 {
@@ -135,4 +142,7 @@ void CFracDLinear::setGlideTime(float ms)
     m_nGlideLength = length > 0 ? length : 1;
 }
 
-void CFracDLinear::clear() { m_ring.fill(0.0f); }
+void CFracDLinear::clear()
+{
+    m_ring.fill(0.0f);
+}

@@ -14,7 +14,7 @@
 // Processing thread only; no allocation after construction.
 class CFracDLinear
 {
-public:
+  public:
     // sampleRate in Hz; chunkLength = oscillator values per chunk (the largest
     // block of ticks between two generate calls); delays in milliseconds.
     CFracDLinear(float sampleRate, int chunkLength, int channels, float maxDelayMs, float initialDelay);
@@ -86,7 +86,7 @@ public:
             writeIndex = 0;
     }
 
-private:
+  private:
     // Generates the next chunk when the current one is used up.
     void nextChunk(int chunkLength);
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -36,6 +37,7 @@ CLfo::CLfo(int channels, float sampleRate)
     , m_pSineCounter(new int[channels]())
     , m_pLastOutput(new float[channels]())
     , m_pGliding(new bool[channels]())
+    , m_pTwin(new int[channels]())
     , m_nSampleRate(static_cast<int>(sampleRate))
     , m_fAmplitude(1.0f)
     , m_fRate(0.2f)
@@ -57,6 +59,7 @@ CLfo::~CLfo()
     delete[] m_pSineCounter;
     delete[] m_pLastOutput;
     delete[] m_pGliding;
+    delete[] m_pTwin;
     delete[] m_pPhaseDegrees;
 }
 
@@ -124,15 +127,44 @@ void CLfo::setCounters(int c, int position, int sineCounter)
     m_pSineCounter[c] = sineCounter;
 }
 
+bool CLfo::sameState(int a, int b) const
+{
+    return m_pPhaseOffset[a] == m_pPhaseOffset[b] && m_pPosition[a] == m_pPosition[b] &&
+           m_pSineCounter[a] == m_pSineCounter[b] && m_pGliding[a] == m_pGliding[b] &&
+           std::memcmp(&m_pLastOutput[a], &m_pLastOutput[b], sizeof(float)) == 0;
+}
+
 void CLfo::generate(float** out, int n)
 {
     const float omega = m_fRadiansPerSample * m_fRate;
+    // A channel in the same state as an earlier one (the same phase, as without a
+    // speaker layout) gets the same values: they are copied instead of computed.
     for (int c = 0; c < m_nChannels; ++c)
     {
-        if (m_nShape == 2)
+        m_pTwin[c] = -1;
+        for (int e = 0; e < c && m_pTwin[c] < 0; ++e)
+            if (m_pTwin[e] < 0 && sameState(e, c))
+                m_pTwin[c] = e;
+    }
+    for (int c = 0; c < m_nChannels; ++c)
+    {
+        const int twin = m_pTwin[c];
+        if (twin >= 0)
+        {
+            std::memcpy(out[c], out[twin], sizeof(float) * (n > 0 ? n : 0));
+            m_pPosition[c] = m_pPosition[twin];
+            m_pSineCounter[c] = m_pSineCounter[twin];
+            m_pGliding[c] = m_pGliding[twin];
+            m_pLastOutput[c] = m_pLastOutput[twin];
+        }
+        else if (m_nShape == 2)
+        {
             generateTriangle(c, out[c], n);
+        }
         else
+        {
             generateSine(c, out[c], n, omega);
+        }
     }
 }
 
@@ -223,7 +255,8 @@ void CLfo::generateTriangle(int c, float* out, int n)
             int k = position - offset;
             if (k < 0)
                 k += T;
-            const float v = k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
+            const float v =
+                k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
             const float y = glide(gliding, last, v);
             out[j] = y;
             last = y;

@@ -7,7 +7,7 @@
 // Processing thread only; no allocation after construction.
 class CLfo
 {
-public:
+  public:
     static constexpr int kLongPeriod = 0x3FFFFFFF;
 
     // channels >= 1, sampleRate in Hz (truncated toward zero).
@@ -39,11 +39,12 @@ public:
     // Test hook: places channel c's counters, e.g. near the counter's restart.
     void setCounters(int c, int position, int sineCounter);
 
-private:
+  private:
+    bool sameState(int a, int b) const;
     void generateSine(int c, float* out, int n, float omega);
     void generateTriangle(int c, float* out, int n);
 
-public:
+  public:
     // out[j] = sine((k0 + j) x omega) x A for j < n; k0 + n - 1 must not overflow.
     static void sineRun(float* out, int n, int k0, float omega, float A);
     static void sineRunAvx2(float* out, int n, int k0, float omega, float A);
@@ -51,13 +52,14 @@ public:
     static void triangleRun(float* out, int n, int position, int offset, int T, int H, float slope);
     static void triangleRunAvx2(float* out, int n, int position, int offset, int T, int H, float slope);
 
-private:
-
+  private:
     int* m_pPhaseOffset;
     int* m_pPosition;
     int* m_pSineCounter;
     float* m_pLastOutput;
     bool* m_pGliding;
+    // Scratch of generate: the earlier channel whose values a channel copies, or -1.
+    int* m_pTwin;
     int m_nSampleRate;
     float m_fAmplitude;
     float m_fRate;

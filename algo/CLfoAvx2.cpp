@@ -68,7 +68,8 @@ ZARVEX_TARGET_AVX2 void CLfo::sineRunAvx2(float* out, int n, int k0, float omega
         out[j] = sine::sine(static_cast<float>(k0 + j) * omega) * A;
 }
 
-ZARVEX_TARGET_AVX2 void CLfo::triangleRunAvx2(float* out, int n, int position, int offset, int T, int H, float slope)
+ZARVEX_TARGET_AVX2 void CLfo::triangleRunAvx2(float* out, int n, int position, int offset, int T, int H,
+                                              float slope)
 {
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i vT = _mm256_set1_epi32(T);

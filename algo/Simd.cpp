@@ -23,4 +23,7 @@ bool simd::useAvx2()
     return hasAvx2 && g_bAvx2Allowed.load(std::memory_order_relaxed);
 }
 
-void simd::setAvx2Allowed(bool allowed) { g_bAvx2Allowed.store(allowed, std::memory_order_relaxed); }
+void simd::setAvx2Allowed(bool allowed)
+{
+    g_bAvx2Allowed.store(allowed, std::memory_order_relaxed);
+}

@@ -26,15 +26,19 @@ bool useAvx2();
 void setAvx2Allowed(bool allowed);
 
 // Lane-padded width for a channel count.
-inline int stride(int channels) { return ((channels + kLanes - 1) / kLanes) * kLanes; }
+inline int stride(int channels)
+{
+    return ((channels + kLanes - 1) / kLanes) * kLanes;
+}
 
 // An owned, zero-filled array aligned to a cache line.
 template <typename T> class CAlignedArray
 {
-public:
+  public:
     explicit CAlignedArray(std::size_t count)
         : m_nCount(count)
-        , m_pData(static_cast<T*>(::operator new[]((count > 0 ? count : 1) * sizeof(T), std::align_val_t(64))))
+        , m_pData(
+              static_cast<T*>(::operator new[]((count > 0 ? count : 1) * sizeof(T), std::align_val_t(64))))
     {
         for (std::size_t i = 0; i < count; ++i)
             m_pData[i] = T(0);
@@ -53,7 +57,7 @@ public:
             m_pData[i] = v;
     }
 
-private:
+  private:
     std::size_t m_nCount;
     T* m_pData;
 };

@@ -30,7 +30,10 @@ constexpr double kS6 = 1.0 / 6227020800.0;
 constexpr double kS7 = -1.0 / 1307674368000.0;
 constexpr double kS8 = 1.0 / 355687428096000.0;
 
-inline float slowSine(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
+inline float slowSine(float x)
+{
+    return static_cast<float>(std::sin(static_cast<double>(x)));
+}
 
 // sin x for |x| <= kReducedLimit: x = q pi + r, sin x = (-1)^q sin r.
 inline double reducedSine(double x)

@@ -2,7 +2,10 @@
 
 namespace
 {
-int usableRate(int sampleRate) { return sampleRate < ZarvexAlgo::kLowestRate ? ZarvexAlgo::kLowestRate : sampleRate; }
+int usableRate(int sampleRate)
+{
+    return sampleRate < ZarvexAlgo::kLowestRate ? ZarvexAlgo::kLowestRate : sampleRate;
+}
 } // namespace
 
 ZarvexAlgo::ZarvexAlgo(int channels, int sampleRate, int outputs, int blockSize)
@@ -10,7 +13,8 @@ ZarvexAlgo::ZarvexAlgo(int channels, int sampleRate, int outputs, int blockSize)
     , standardLib::CCollectSamples<float>(channels, kBlockLength, outputs != 0 ? outputs : channels)
     , m_nChannels(channels)
     , m_fPhaseStep(45.0f)
-    , m_pCore(new CDelayLineFX(static_cast<float>(usableRate(sampleRate)), kBlockLength, channels, 50.0f, 0.0f))
+    , m_pCore(
+          new CDelayLineFX(static_cast<float>(usableRate(sampleRate)), kBlockLength, channels, 50.0f, 0.0f))
 {
     m_pCore->setGlideTime(80.0f);
     m_bUseBypass = true;
@@ -22,9 +26,15 @@ ZarvexAlgo::ZarvexAlgo(int channels, int sampleRate, int outputs, int blockSize)
     m_pCore->setOutputGain(1.0f);
 }
 
-ZarvexAlgo::~ZarvexAlgo() { delete m_pCore; }
+ZarvexAlgo::~ZarvexAlgo()
+{
+    delete m_pCore;
+}
 
-int ZarvexAlgo::getLatency() { return kBlockLength; }
+int ZarvexAlgo::getLatency()
+{
+    return kBlockLength;
+}
 
 int ZarvexAlgo::prepare()
 {
@@ -38,14 +48,20 @@ int ZarvexAlgo::reset()
     return CAlgoBasis::reset();
 }
 
-int ZarvexAlgo::setBypass(bool on) { return CAlgoBasis::setBypass(on); }
+int ZarvexAlgo::setBypass(bool on)
+{
+    return CAlgoBasis::setBypass(on);
+}
 
 void ZarvexAlgo::processCore(float** in, float** out, int n)
 {
     standardLib::CCollectSamples<float>::process(in, out, n);
 }
 
-void ZarvexAlgo::processBlock(float** in, float** out) { m_pCore->process(in, out, kBlockLength); }
+void ZarvexAlgo::processBlock(float** in, float** out)
+{
+    m_pCore->process(in, out, kBlockLength);
+}
 
 void ZarvexAlgo::setShape(float value)
 {
@@ -55,15 +71,30 @@ void ZarvexAlgo::setShape(float value)
     m_pCore->setShape(m);
 }
 
-void ZarvexAlgo::setLfoRate(float hz) { m_pCore->setLfoRate(hz); }
+void ZarvexAlgo::setLfoRate(float hz)
+{
+    m_pCore->setLfoRate(hz);
+}
 
-void ZarvexAlgo::setLfoDepth(float percent) { m_pCore->setLfoDepth(percent * 0.01f); }
+void ZarvexAlgo::setLfoDepth(float percent)
+{
+    m_pCore->setLfoDepth(percent * 0.01f);
+}
 
-void ZarvexAlgo::setWet(float percent) { m_pCore->setWet(percent * 0.01f); }
+void ZarvexAlgo::setWet(float percent)
+{
+    m_pCore->setWet(percent * 0.01f);
+}
 
-void ZarvexAlgo::setFeedback(float percent) { m_pCore->setFeedback(percent * 0.4f * 0.02f); }
+void ZarvexAlgo::setFeedback(float percent)
+{
+    m_pCore->setFeedback(percent * 0.4f * 0.02f);
+}
 
-void ZarvexAlgo::setDelayTime(float ms) { m_pCore->setDelayTime(ms); }
+void ZarvexAlgo::setDelayTime(float ms)
+{
+    m_pCore->setDelayTime(ms);
+}
 
 void ZarvexAlgo::setChannelPositions(const int* codes)
 {

@@ -11,7 +11,7 @@
 // plug-in rebuilds it when any of these changes. Processing thread only.
 class ZarvexAlgo : public CAlgoBasis, public standardLib::CCollectSamples<float>
 {
-public:
+  public:
     static constexpr int kBlockLength = 1024;
     // Rates below this (no audio host uses them) run as this rate: shorter delay
     // lines would be empty and index outside their rings.
@@ -54,7 +54,7 @@ public:
 
     CDelayLineFX& core() { return *m_pCore; }
 
-private:
+  private:
     int m_nChannels;
     float m_fPhaseStep;
     CDelayLineFX* m_pCore;

@@ -2,6 +2,10 @@
 // the real-time factor at 48 kHz.
 #include "algo/ZarvexAlgo.h"
 
+#if ZARVEX_BENCH_PLUGIN
+#include "plugin/ZarvexPlugIn.h"
+#endif
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -29,8 +33,13 @@ struct Signal
     std::vector<std::vector<float>> rows;
 };
 
-void applyFactoryLike(ZarvexAlgo& a, float shape, float feedback)
+constexpr int kSurroundCodes[6] = {1, 2, 4, 8, 16, 32};
+
+// Program-0-like settings; with six channels the 5.1 phases (five different curves).
+void applyFactoryLike(ZarvexAlgo& a, float shape, float feedback, int channels)
 {
+    if (channels == 6)
+        a.setChannelPositions(kSurroundCodes);
     a.setShape(shape);
     a.setLfoRate(0.15f);
     a.setLfoDepth(70.0f);
@@ -52,7 +61,7 @@ void BM_Core(benchmark::State& state)
     const int channels = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
     ZarvexAlgo algo(channels, kRate, channels, n);
-    applyFactoryLike(algo, static_cast<float>(state.range(2)), 79.5f);
+    applyFactoryLike(algo, static_cast<float>(state.range(2)), 79.5f, channels);
     Signal in(channels, n), out(channels, n);
     std::vector<float*> inPtr(channels), outPtr(channels);
     for (int c = 0; c < channels; ++c)
@@ -76,7 +85,7 @@ void BM_Algo(benchmark::State& state)
     ZarvexAlgo algo(channels, kRate, channels, n);
     CAlgoBasis& base = algo;
     base.prepare();
-    applyFactoryLike(algo, static_cast<float>(state.range(2)), 79.5f);
+    applyFactoryLike(algo, static_cast<float>(state.range(2)), 79.5f, channels);
     Signal buf(channels, n);
     std::vector<float*> ptr(channels);
     for (int c = 0; c < channels; ++c)
@@ -98,13 +107,14 @@ void BM_Tail(benchmark::State& state)
     ZarvexAlgo algo(channels, kRate, channels, n);
     CAlgoBasis& base = algo;
     base.prepare();
-    applyFactoryLike(algo, 0.0f, 100.0f);
+    applyFactoryLike(algo, 0.0f, 100.0f, channels);
     Signal noise(channels, n);
     std::vector<std::vector<float>> buf(channels, std::vector<float>(n));
     std::vector<float*> ptr(channels);
     for (int c = 0; c < channels; ++c)
         ptr[c] = buf[c].data();
-    auto fill = [&](bool silent) {
+    auto fill = [&](bool silent)
+    {
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < n; ++i)
                 buf[c][i] = silent ? 0.0f : noise.rows[c][i];
@@ -134,8 +144,54 @@ void BM_Tail(benchmark::State& state)
     }
     report(state, channels);
 }
+#if ZARVEX_BENCH_PLUGIN
+intptr_t VST_CALLBACK benchHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// The whole plug-in as a host drives it, through processReplacing. Args: channels,
+// host block, shape (0 sine, 1 triangle); the other parameters keep program 0.
+void BM_PlugIn(benchmark::State& state)
+{
+    const int channels = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    ZarvexPlugIn plugin(benchHost);
+    plugin.completeCreation();
+    plugin.setSampleRate(static_cast<float>(kRate));
+    plugin.setBlockSize(n);
+    if (channels != ZarvexPlugIn::kNumChannels)
+    {
+        // A layout of that many channels: the algorithm is built for it.
+        VstSpeakerArrangement arrangement{};
+        arrangement.type = channels == 1 ? kSpeakerArrMono : kSpeakerArrStereo;
+        arrangement.numChannels = channels;
+        plugin.setSpeakerArrangement(&arrangement, &arrangement);
+    }
+    plugin.resume();
+    plugin.setParameter(0, static_cast<float>(state.range(2)));
+    Signal in(ZarvexPlugIn::kNumChannels, n), out(ZarvexPlugIn::kNumChannels, n);
+    std::vector<float*> inPtr(ZarvexPlugIn::kNumChannels), outPtr(ZarvexPlugIn::kNumChannels);
+    for (int c = 0; c < ZarvexPlugIn::kNumChannels; ++c)
+    {
+        inPtr[c] = in.rows[c].data();
+        outPtr[c] = out.rows[c].data();
+    }
+    for (auto _ : state)
+    {
+        plugin.processReplacing(inPtr.data(), outPtr.data(), n);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(plugin.getActiveChannels() == channels ? "" : "channel count not taken");
+    report(state, channels);
+    plugin.suspend();
+}
+#endif
 } // namespace
 
+#if ZARVEX_BENCH_PLUGIN
+BENCHMARK(BM_PlugIn)->ArgsProduct({{1, 2, 6}, {64, 512}, {0, 1}});
+#endif
 BENCHMARK(BM_Core)->ArgsProduct({{1, 2, 6}, {1024}, {0, 2}});
 BENCHMARK(BM_Algo)->ArgsProduct({{1, 2, 6}, {64, 512}, {0, 2}});
 BENCHMARK(BM_Tail)->ArgsProduct({{6}, {512}, {0, 1}});

@@ -12,7 +12,7 @@ template <typename T> class CBuffer;
 // One owned array of channel pointers. The arrays the pointers point to are never owned.
 template <typename T> class CBuffer<T*> : public IBuffer<T**>
 {
-public:
+  public:
     explicit CBuffer(int count) { resize(count); }
     ~CBuffer() override { delete[] m_ppBuffers; }
     CBuffer(const CBuffer&) = delete;
@@ -62,7 +62,7 @@ public:
     T** data() { return m_ppBuffers; }
     int size() const { return m_nCount; }
 
-private:
+  private:
     T** m_ppBuffers = nullptr;
     int m_nCount = 0;
 };

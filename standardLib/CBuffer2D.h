@@ -10,7 +10,7 @@ namespace standardLib
 // An owned matrix of samples, one row per channel.
 template <typename T> class CBuffer2D : public IBuffer<T*>
 {
-public:
+  public:
     CBuffer2D(int rows, int columns) { allocate(rows, columns); }
     ~CBuffer2D() override { release(); }
     CBuffer2D(const CBuffer2D&) = delete;
@@ -76,7 +76,7 @@ public:
     int rowCount() const { return m_nRows; }
     int columnCount() const { return m_nColumns; }
 
-private:
+  private:
     void release()
     {
         if (m_ppRows != nullptr)

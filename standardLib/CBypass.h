@@ -10,7 +10,7 @@ namespace standardLib
 // scratch matrix and the output is left alone. The switch is hard (no ramp).
 template <typename T> class CBypass : public CDelay<T>
 {
-public:
+  public:
     CBypass(int channels, int maxDelay, int scratchLength)
         : CDelay<T>(channels, maxDelay)
         , m_scratch(channels, scratchLength)
@@ -29,7 +29,7 @@ public:
     void setBypassed(bool on) { m_bBypassed = on; }
     bool isBypassed() const { return m_bBypassed; }
 
-private:
+  private:
     CBuffer2D<T> m_scratch;
     bool m_bBypassed = false;
 };

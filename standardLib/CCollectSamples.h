@@ -13,7 +13,7 @@ namespace standardLib
 // output sample is the processed sample that entered B samples earlier.
 template <typename T> class CCollectSamples : public CProcessSamplesBasis<T>
 {
-public:
+  public:
     CCollectSamples(int numInputs, int blockSize, int numOutputs)
         : CProcessSamplesBasis<T>(numInputs, numOutputs, blockSize)
         , m_collectIn(numInputs, blockSize)
@@ -74,7 +74,7 @@ public:
     // Samples collected into the current block, 0..B-1.
     int getFill() const { return m_nFill; }
 
-protected:
+  protected:
     int m_nFill = 0;
     CBuffer2D<T> m_collectIn;
     CBuffer2D<T> m_collectOut;

@@ -12,7 +12,7 @@ namespace standardLib
 // 2 x maxDelay samples per channel. Invariant: write - read == delay (mod ring).
 template <typename T> class CDelay : public CProcessSamplesBasis<T>
 {
-public:
+  public:
     CDelay(int channels, int maxDelay)
         : CProcessSamplesBasis<T>(channels, channels, maxDelay)
         , m_nMaxDelay(maxDelay > 0 ? maxDelay : 0)
@@ -112,7 +112,7 @@ public:
 
     int getMaxDelay() const { return m_nMaxDelay; }
 
-protected:
+  protected:
     int m_nMaxDelay;
     int m_nRingLength;
     int m_nReadIndex;

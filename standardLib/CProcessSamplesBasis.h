@@ -11,7 +11,7 @@ namespace standardLib
 // One thread at a time; no allocation outside construction.
 template <typename T> class CProcessSamplesBasis
 {
-public:
+  public:
     CProcessSamplesBasis(int numInputs, int numOutputs, int blockSize)
         : m_nInputs(numInputs)
         , m_nOutputs(numOutputs)
@@ -71,7 +71,7 @@ public:
     int getOutputCount() const { return m_nOutputs; }
     int getBlockSize() const { return m_nBlockSize; }
 
-protected:
+  protected:
     int m_nInputs;
     int m_nOutputs;
     int m_nBlockSize;

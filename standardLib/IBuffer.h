@@ -7,7 +7,7 @@ namespace standardLib
 // T is what one part is: a row pointer, or a whole channel-pointer array.
 template <typename T> class IBuffer
 {
-public:
+  public:
     virtual ~IBuffer() = default;
     // Part number index; false (and out = null) when the index is out of range.
     virtual bool getBuffer(int index, T& out) = 0;

@@ -130,7 +130,8 @@ TEST(CDelayLineFX, ResetSilencesTheLinesButKeepsTheOneSampleStates)
         std::vector<float> in(1024, 0.0f), out(1024);
         float* ip[1] = {in.data()};
         float* op[1] = {out.data()};
-        auto run = [&](CDelayLineFX& core) {
+        auto run = [&](CDelayLineFX& core)
+        {
             vector ? core.processAvx2(ip, op, 1024) : core.processScalar(ip, op, 1024);
             float energy = 0.0f;
             for (float v : out)
@@ -206,7 +207,8 @@ TEST(CDelayLineFX, VectorPathMatchesScalarPathOverAwkwardSizes)
         for (int shape : {0, 2})
             for (int n : {1, 3, 33, 47, 1024})
             {
-                CDelayLineFX fast(44100.0f, 1024, channels, 50.0f, 0.0f), plain(44100.0f, 1024, channels, 50.0f, 0.0f);
+                CDelayLineFX fast(44100.0f, 1024, channels, 50.0f, 0.0f),
+                    plain(44100.0f, 1024, channels, 50.0f, 0.0f);
                 for (CDelayLineFX* core : {&fast, &plain})
                 {
                     setUp(*core);
@@ -242,13 +244,16 @@ TEST(CDelayLineFX, VectorPathMatchesScalarPathOverAwkwardSizes)
                         for (float& v : row)
                         {
                             h = h * 1664525u + 1013904223u;
-                            v = (t / 3000) % 2 ? 0.0f : static_cast<float>(static_cast<int>(h >> 9)) / 4194304.0f - 1.0f;
+                            v = (t / 3000) % 2
+                                    ? 0.0f
+                                    : static_cast<float>(static_cast<int>(h >> 9)) / 4194304.0f - 1.0f;
                         }
                     fast.processAvx2(ip.data(), opf.data(), n);
                     plain.processScalar(ip.data(), opp.data(), n);
                     for (int c = 0; c < channels; ++c)
                         ASSERT_EQ(0, std::memcmp(outFast[c].data(), outPlain[c].data(), sizeof(float) * n))
-                            << "channels " << channels << " shape " << shape << " n " << n << " t " << t << " c " << c;
+                            << "channels " << channels << " shape " << shape << " n " << n << " t " << t
+                            << " c " << c;
                 }
             }
 }

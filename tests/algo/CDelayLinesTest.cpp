@@ -9,11 +9,11 @@
 struct RateCase
 {
     float rate;
-    int ringLength;      // L of the modulated line, 50 ms
-    int blendLength;     // M of the blend line, 50 ms
-    int glide23;         // 23 ms
-    int glide80;         // 80 ms
-    int blendSettled;    // where the 5 ms blend delay settles
+    int ringLength;   // L of the modulated line, 50 ms
+    int blendLength;  // M of the blend line, 50 ms
+    int glide23;      // 23 ms
+    int glide80;      // 80 ms
+    int blendSettled; // where the 5 ms blend delay settles
 };
 
 class LineLengths : public ::testing::TestWithParam<RateCase>

@@ -134,9 +134,9 @@ TEST(CLfo, RatesOutsideTheCountableRangeKeepAUsablePeriod)
     };
     // A tiny rate would overflow the period's int: it takes the long period.
     // A rate above the sample rate would give a zero period and a division by it.
-    for (const Case& c : {Case{0.0f, CLfo::kLongPeriod}, Case{-3.0f, CLfo::kLongPeriod}, Case{1e-6f, CLfo::kLongPeriod},
-                          Case{1e-30f, CLfo::kLongPeriod}, Case{NAN, CLfo::kLongPeriod}, Case{48000.0f, 1},
-                          Case{1e9f, 1}})
+    for (const Case& c :
+         {Case{0.0f, CLfo::kLongPeriod}, Case{-3.0f, CLfo::kLongPeriod}, Case{1e-6f, CLfo::kLongPeriod},
+          Case{1e-30f, CLfo::kLongPeriod}, Case{NAN, CLfo::kLongPeriod}, Case{48000.0f, 1}, Case{1e9f, 1}})
     {
         CLfo lfo(2, 48000.0f);
         lfo.setAmplitude(20.0f);

@@ -51,7 +51,7 @@ using SineFunction = float (*)(float);
 
 class Flanger
 {
-public:
+  public:
     static constexpr int B = 1024;
 
     Flanger(int channels, int sampleRate, SineFunction sine)
@@ -213,7 +213,7 @@ public:
         }
     }
 
-private:
+  private:
     // --- oscillator ---
     void lfoRate(float r)
     {

@@ -1,6 +1,6 @@
+#include "algo/Sine.h"
 #include "algo/CLfo.h"
 #include "algo/Simd.h"
-#include "algo/Sine.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,8 @@ TEST(Sine, VectorRunMatchesTheScalarSineBitForBit)
                 for (int j = 0; j < n; ++j)
                     ref[j] = sine::sine(static_cast<float>(k0 + j) * omega) * 3.5f;
                 for (int j = 0; j < n; ++j)
-                    ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j])) << "n " << n << " k0 " << k0 << " omega " << omega;
+                    ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j]))
+                        << "n " << n << " k0 " << k0 << " omega " << omega;
                 EXPECT_EQ(vec[n], -7.0f);
             }
 }
@@ -110,8 +111,8 @@ TEST(Sine, VectorTriangleMatchesTheScalarCurve)
     {
         int position, offset, T;
     };
-    for (const Case& c : {Case{0, 0, 220500}, Case{220400, 55125, 220500}, Case{5, 200, 1024}, Case{1023, 1024, 1024},
-                          Case{100, 0, 2048}})
+    for (const Case& c : {Case{0, 0, 220500}, Case{220400, 55125, 220500}, Case{5, 200, 1024},
+                          Case{1023, 1024, 1024}, Case{100, 0, 2048}})
         for (int n : {1, 9, 47, 1024})
         {
             if (n > c.T)
@@ -123,6 +124,7 @@ TEST(Sine, VectorTriangleMatchesTheScalarCurve)
             CLfo::triangleRun(ref.data(), n, c.position, c.offset, c.T, c.T / 2, slope);
             simd::setAvx2Allowed(true);
             for (int j = 0; j < n; ++j)
-                ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j])) << c.position << " " << c.offset << " " << c.T << " j " << j;
+                ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j]))
+                    << c.position << " " << c.offset << " " << c.T << " j " << j;
         }
 }

@@ -1,6 +1,6 @@
+#include "algo/ZarvexAlgo.h"
 #include "algo/Simd.h"
 #include "algo/Sine.h"
-#include "algo/ZarvexAlgo.h"
 
 #include "ReferenceFlanger.h"
 
@@ -19,7 +19,10 @@ constexpr int kSurroundCodes[6] = {1, 2, 4, 8, 16, 32};
 
 // The oscillator's own sine (held to the correctly rounded sine in SineTest): the
 // reference must use the same one to match bit for bit.
-float referenceSine(float x) { return sine::sine(x); }
+float referenceSine(float x)
+{
+    return sine::sine(x);
+}
 
 struct Setting
 {
@@ -63,7 +66,8 @@ float signalAt(int c, int t, int sampleRate)
     h *= 0x5bd1e995u;
     h ^= h >> 15;
     const double noise = (static_cast<double>(h & 0xFFFF) / 32768.0 - 1.0);
-    double v = 0.4 * std::sin(2.0 * M_PI * (110.0 + 55.0 * c) * time) + 0.2 * std::sin(2.0 * M_PI * 1234.5 * time);
+    double v =
+        0.4 * std::sin(2.0 * M_PI * (110.0 + 55.0 * c) * time) + 0.2 * std::sin(2.0 * M_PI * 1234.5 * time);
     if (t % 20000 < 3000)
         v += 0.5 * noise;
     if (t % 50000 > 44000)
@@ -76,8 +80,8 @@ using Stream = std::vector<std::vector<float>>;
 // Runs the production algorithm through host blocks of the given sizes (cycled).
 // change, when set, is applied before the first host block that starts at or after
 // changeAt; changeAt is moved to that block's start.
-Stream runAlgo(int channels, int sampleRate, const Setting& s, const int* codes, int total, const std::vector<int>& sizes,
-               const Setting* change = nullptr, int* changeAt = nullptr)
+Stream runAlgo(int channels, int sampleRate, const Setting& s, const int* codes, int total,
+               const std::vector<int>& sizes, const Setting* change = nullptr, int* changeAt = nullptr)
 {
     int largest = 1;
     for (int n : sizes)
@@ -208,14 +212,13 @@ TEST_P(MatchesReference, BitForBitOverSeconds)
     expectIdentical(got, ref);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, MatchesReference,
-    ::testing::Values(ReferenceCase{"stereoSine", 2, 44100, 0.0f, false, {512}},
-                      ReferenceCase{"stereoTriangle", 2, 48000, 1.0f, true, {1000, 24}},
-                      ReferenceCase{"surroundSine", 6, 48000, 0.0f, true, {64}},
-                      ReferenceCase{"surroundTriangle", 6, 44100, 2.0f, true, {1024}},
-                      ReferenceCase{"monoSine", 1, 44100, 0.0f, false, {4096, 1000}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, MatchesReference,
+                         ::testing::Values(ReferenceCase{"stereoSine", 2, 44100, 0.0f, false, {512}},
+                                           ReferenceCase{"stereoTriangle", 2, 48000, 1.0f, true, {1000, 24}},
+                                           ReferenceCase{"surroundSine", 6, 48000, 0.0f, true, {64}},
+                                           ReferenceCase{"surroundTriangle", 6, 44100, 2.0f, true, {1024}},
+                                           ReferenceCase{"monoSine", 1, 44100, 0.0f, false, {4096, 1000}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZarvexAlgo, FactoryLikeSettingKeepsItsDigest)
 {
@@ -325,8 +328,8 @@ TEST(ZarvexAlgo, ChannelPositionsSetThePhases)
         std::vector<int> degrees;
     };
     const int step = static_cast<int>(44100.0f / 0.2f) / 360;
-    for (const Case& c : {Case{{1, 2}, {0, 90}}, Case{{2, 1}, {0, 0}}, Case{{1, 2, 4, 8, 16, 32}, {0, 90, 45, 0, 180, 135}},
-                          Case{{1, -1}, {0, 0}}})
+    for (const Case& c : {Case{{1, 2}, {0, 90}}, Case{{2, 1}, {0, 0}},
+                          Case{{1, 2, 4, 8, 16, 32}, {0, 90, 45, 0, 180, 135}}, Case{{1, -1}, {0, 0}}})
     {
         const int channels = static_cast<int>(c.codes.size());
         ZarvexAlgo algo(channels, 44100, channels, 512);
@@ -417,7 +420,8 @@ TEST(ZarvexAlgo, UnusableSampleRatesRunAtTheLowestRate)
         CAlgoBasis& base = algo;
         base.prepare();
         apply(algo, kFactoryLike);
-        EXPECT_EQ(algo.core().modulatedLine().getRingLength(), 2 * static_cast<int>(1024.0f * 0.001f * 50.0f));
+        EXPECT_EQ(algo.core().modulatedLine().getRingLength(),
+                  2 * static_cast<int>(1024.0f * 0.001f * 50.0f));
         std::vector<float> input(4096, 0.5f);
         const std::vector<float> out = stream(algo, 2, input, 512);
         for (float v : out)

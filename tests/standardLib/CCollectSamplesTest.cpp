@@ -13,7 +13,7 @@ constexpr int kChannels = 2;
 // order or a block processed twice shows in the output.
 class CTestCollector : public standardLib::CCollectSamples<float>
 {
-public:
+  public:
     CTestCollector()
         : CCollectSamples<float>(kChannels, B, kChannels)
     {
@@ -28,7 +28,10 @@ public:
     int m_nBlocks = 0;
 };
 
-float inputAt(int c, int t) { return static_cast<float>(t + 1) * (c == 0 ? 1.0f : -0.5f); }
+float inputAt(int c, int t)
+{
+    return static_cast<float>(t + 1) * (c == 0 ? 1.0f : -0.5f);
+}
 
 // What the stream position t must hold: the processed input of t - B.
 float expectedAt(int c, int t)
@@ -40,7 +43,8 @@ float expectedAt(int c, int t)
 }
 
 // Runs total samples through in calls of the given sizes (cycled), in place or not.
-std::vector<std::vector<float>> run(CTestCollector& collector, const std::vector<int>& sizes, int total, bool inPlace)
+std::vector<std::vector<float>> run(CTestCollector& collector, const std::vector<int>& sizes, int total,
+                                    bool inPlace)
 {
     std::vector<std::vector<float>> result(kChannels, std::vector<float>(total));
     int t = 0;
@@ -93,7 +97,8 @@ TEST_P(CollectorSplits, OutputIsTheProcessedInputOneBlockLater)
         const auto result = run(collector, GetParam().sizes, total, inPlace);
         for (int c = 0; c < kChannels; ++c)
             for (int t = 0; t < total; ++t)
-                ASSERT_EQ(result[c][t], expectedAt(c, t)) << "channel " << c << " t " << t << " in place " << inPlace;
+                ASSERT_EQ(result[c][t], expectedAt(c, t))
+                    << "channel " << c << " t " << t << " in place " << inPlace;
         EXPECT_EQ(collector.m_nBlocks, total / B);
         EXPECT_EQ(collector.getFill(), total % B);
     }
@@ -102,7 +107,8 @@ TEST_P(CollectorSplits, OutputIsTheProcessedInputOneBlockLater)
 INSTANTIATE_TEST_SUITE_P(Sizes, CollectorSplits,
                          ::testing::Values(SplitCase{"one", {1}}, SplitCase{"hundred", {100}},
                                            SplitCase{"half", {512}}, SplitCase{"block", {1024}},
-                                           SplitCase{"twoAndHalf", {2560}}, SplitCase{"uneven", {1, 0, 1023, 7, 3000, 0, 511}}),
+                                           SplitCase{"twoAndHalf", {2560}},
+                                           SplitCase{"uneven", {1, 0, 1023, 7, 3000, 0, 511}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CCollectSamples, HundredSampleCallsCompleteTheFirstBlockOnTheEleventhCall)
@@ -191,7 +197,8 @@ TEST(CCollectSamples, FrameAndOffsetEntryPointsFeedTheSameStream)
         ASSERT_EQ(frameOut[0], 0.0f);
     }
     // Then offsets into larger arrays.
-    std::vector<std::vector<float>> in(kChannels, std::vector<float>(B + 8)), out(kChannels, std::vector<float>(B + 8));
+    std::vector<std::vector<float>> in(kChannels, std::vector<float>(B + 8)),
+        out(kChannels, std::vector<float>(B + 8));
     for (int c = 0; c < kChannels; ++c)
         for (int i = 0; i < B; ++i)
             in[c][i + 3] = inputAt(c, B + i);

@@ -1,5 +1,5 @@
-#include "standardLib/CBypass.h"
 #include "standardLib/CDelay.h"
+#include "standardLib/CBypass.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,10 @@ namespace
 {
 constexpr int kChannels = 2;
 
-float inputAt(int c, int t) { return static_cast<float>(t + 1) + 0.25f * static_cast<float>(c); }
+float inputAt(int c, int t)
+{
+    return static_cast<float>(t + 1) + 0.25f * static_cast<float>(c);
+}
 
 // Runs total samples through the delay in calls of size n; returns the output stream.
 std::vector<std::vector<float>> stream(CDelay<float>& delay, int n, int total, bool inPlace)
@@ -21,7 +24,8 @@ std::vector<std::vector<float>> stream(CDelay<float>& delay, int n, int total, b
     for (int t = 0; t < total; t += n)
     {
         const int k = n < total - t ? n : total - t;
-        std::vector<std::vector<float>> in(kChannels, std::vector<float>(k)), out(kChannels, std::vector<float>(k));
+        std::vector<std::vector<float>> in(kChannels, std::vector<float>(k)),
+            out(kChannels, std::vector<float>(k));
         float* inPtr[kChannels];
         float* outPtr[kChannels];
         for (int c = 0; c < kChannels; ++c)
@@ -62,7 +66,8 @@ TEST_P(DelayStreams, OutputIsTheInputDelayed)
         const auto out = stream(delay, n, total, inPlace);
         for (int c = 0; c < kChannels; ++c)
             for (int t = 0; t < total; ++t)
-                ASSERT_EQ(out[c][t], t < d ? 0.0f : inputAt(c, t - d)) << "t " << t << " in place " << inPlace;
+                ASSERT_EQ(out[c][t], t < d ? 0.0f : inputAt(c, t - d))
+                    << "t " << t << " in place " << inPlace;
     }
 }
 
