@@ -18,6 +18,7 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 test-linux: build
+	@scripts/install-ardour.sh || echo "Ardour cannot be installed here: its host test will report itself skipped"
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # The same suites with AddressSanitizer and UndefinedBehaviorSanitizer.
