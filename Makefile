@@ -34,6 +34,7 @@ demo: build
 	@mkdir -p out
 	$(BUILD)/tools/zarvex-demo-sound out/demo-dry.wav
 	$(BUILD)/tools/zarvex-render --program 0 --tail 1 out/demo-dry.wav out/demo-flanged.wav
+	$(BUILD)/tools/zarvex-render --program 0 --screenshot out/editor.png
 	@echo "Demo written: $(CURDIR)/out/demo-flanged.wav (dry input: out/demo-dry.wav)"
 
 bench: build

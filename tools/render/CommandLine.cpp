@@ -36,6 +36,9 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     app.add_option("--preset", options.presetIn, "Load a .fxp program or .fxb bank before rendering");
     app.add_option("--save-preset", options.presetOut, "Write the resulting program (.fxp) or bank (.fxb)");
     app.add_flag("--list", options.list, "List the programs and parameters, then stop");
+    app.add_option("--screenshot", options.screenshot,
+                   "Write the editor, as it opens with the chosen program and values, to a PNG file")
+        ->type_name("FILE.png");
     app.add_option("INPUT", options.input, "Input audio file (1 to 6 channels)");
     app.add_option("OUTPUT", options.output, "Output WAV file (32-bit float)");
 
@@ -56,7 +59,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     try
     {
         options.layout = parseLayout(layout);
-        const bool stateOnly = options.list || !options.presetOut.empty();
+        const bool stateOnly = options.list || !options.presetOut.empty() || !options.screenshot.empty();
         if (options.input.empty() != options.output.empty() || (options.input.empty() && !stateOnly))
             throw RenderError("give an INPUT and an OUTPUT file (or --list)");
         run(options, out);

@@ -35,6 +35,7 @@ struct RenderOptions
     bool list = false;
     std::string presetIn;  // .fxp/.fxb to load before rendering
     std::string presetOut; // .fxp/.fxb to write after the choices are applied
+    std::string screenshot; // PNG of the editor as it opens after the choices
     std::string input;
     std::string output;
 };

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "editor/HeadlessAccess.h"
 #include "platform/DynamicLibrary.h"
 #include "tools/hostlib/PluginHost.h"
 #include "tools/render/PresetFile.h"
@@ -162,6 +163,27 @@ class Session
         if (preset.chunk.empty())
             throw RenderError("the plug-in handed out no state to save");
         writePresetFile(m_options.presetOut, preset);
+    }
+
+    // Opens the editor in a memory frame (the plug-in's private 'ZvxH' calls),
+    // writes it as shown and closes it again.
+    void screenshot()
+    {
+        const std::string& path = m_options.screenshot;
+        if (path.empty())
+            return;
+        if (!(effect()->flags & effFlagsHasEditor))
+            throw RenderError("the plug-in has no editor to show");
+        if (m_host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame) != 1)
+            throw RenderError("the plug-in cannot show its editor without a window");
+        if (m_host.dispatch(effEditOpen) == 0)
+            throw RenderError("the plug-in could not open its editor");
+        m_host.dispatch(effEditIdle);
+        intptr_t written = m_host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessWritePng,
+                                           const_cast<char*>(path.c_str()));
+        m_host.dispatch(effEditClose);
+        if (written != 1)
+            throw RenderError("cannot write '" + path + "'");
     }
 
     void list(std::ostream& out)
@@ -335,6 +357,7 @@ void run(const RenderOptions& options, std::ostream& out)
     if (options.list)
         session.list(out);
     session.savePreset();
+    session.screenshot();
     if (in)
         renderFile(session, *in, options);
 }
