@@ -209,6 +209,29 @@ TEST_F(ControlsTest, TextEditCommitsWhenLeftAndNotWhenUnchangedOrEscaped)
     EXPECT_EQ(listener.count("change"), 1);
 }
 
+TEST_F(ControlsTest, TextEditTakesAccentedLettersAndEditsWholeCharacters)
+{
+    openFrame(200, 60);
+    CTextEdit* edit = new CTextEdit(CRect(10, 10, 110, 30), &listener, 2, "");
+    frame->addView(edit);
+    click(50, 20);
+    type("caf");
+    platform::KeyEvent e;
+    e.character = 0xE9; // é, two bytes in UTF-8
+    screen->injectKeyDown(e);
+    type("!");
+    press(platform::kKeyLeft); // before '!'
+    press(platform::kKeyBack); // removes é whole
+    e.character = 0xE8;        // è
+    screen->injectKeyDown(e);
+    press(platform::kKeyHome);
+    press(platform::kKeyDelete);
+    type("C");
+    press(platform::kKeyReturn);
+    EXPECT_STREQ(edit->getTextPointer(), "Caf\xC3\xA8!");
+    EXPECT_EQ(listener.count("change"), 1);
+}
+
 TEST_F(ControlsTest, TextEditShowsItsConversion)
 {
     int calls = 0;

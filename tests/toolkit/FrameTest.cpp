@@ -285,6 +285,32 @@ TEST_F(FrameTest, ModalViewTakesEveryPressUntilCleared)
     modal->forget();
 }
 
+TEST_F(FrameTest, ContainerDrawsItsChildrenAtItsOffsetAndInsideItself)
+{
+    openFrame(100, 100);
+    CViewContainer* box = new CViewContainer(CRect(60, 60, 90, 90), frame);
+    box->setBackgroundColor(MakeCColor(0, 0, 200));
+    // The child reaches beyond the container's right edge: cut there.
+    ProbeView* child = new ProbeView(CRect(5, 5, 50, 15), 0x00FF00);
+    box->addView(child);
+    frame->addView(box);
+    frame->idle();
+    EXPECT_EQ(rgb(screen->pixel(61, 61)), 0x0000C8u);
+    EXPECT_EQ(rgb(screen->pixel(65, 65)), 0x00FF00u);
+    EXPECT_EQ(rgb(screen->pixel(89, 65)), 0x00FF00u);
+    EXPECT_EQ(rgb(screen->pixel(90, 65)), 0u);
+    EXPECT_EQ(rgb(screen->pixel(4, 4)), 0u) << "not at the child's own coordinates";
+    // A dirty child inside a clean container redraws only its own area.
+    screen->clearPresented();
+    child->color = 0xFF00FF;
+    child->setDirty();
+    frame->idle();
+    ASSERT_EQ(screen->presentedCount(), 1u);
+    const platform::Rect r = screen->presentedArea(0);
+    EXPECT_EQ(CRect(r.left, r.top, r.right, r.bottom), CRect(65, 65, 90, 75));
+    EXPECT_EQ(rgb(screen->pixel(65, 65)), 0xFF00FFu);
+}
+
 TEST_F(FrameTest, CommandsPassFromViewToViewUntilOneAnswersZero)
 {
     openFrame(100, 100);

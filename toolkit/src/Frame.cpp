@@ -85,21 +85,26 @@ void CFrame::invalidRect(const CRect& area)
     m_regions[m_nRegions++] = r;
 }
 
-void CFrame::collectDirty(CView* view, const CPoint& origin)
+void CFrame::collectDirty(CView* view, const CPoint& origin, const CRect& clip)
 {
     CViewContainer* c = dynamic_cast<CViewContainer*>(view);
     if (c && !c->CView::isDirty())
     {
         const CRect& r = c->getViewSize();
         const CPoint inner(origin.h + r.left, origin.v + r.top);
+        // Children show only inside their container.
+        CRect innerClip = r;
+        innerClip.offset(origin.h, origin.v);
+        innerClip.bound(clip);
         for (int32_t i = 0; i < c->getNbViews(); ++i)
-            collectDirty(c->getView(i), inner);
+            collectDirty(c->getView(i), inner, innerClip);
         return;
     }
     if (view->isDirty())
     {
         CRect r = view->getViewSize();
         r.offset(origin.h, origin.v);
+        r.bound(clip);
         invalidRect(r);
     }
 }
@@ -113,7 +118,7 @@ void CFrame::update()
         invalidRect(size);
     }
     for (CView* v : m_children)
-        collectDirty(v, CPoint(0, 0));
+        collectDirty(v, CPoint(0, 0), size);
     if (m_pModalView && m_pModalView->isDirty())
         invalidRect(m_pModalView->getViewSize());
     m_pEmulation->collectDirty();

@@ -123,7 +123,7 @@ class CFrame : public CViewContainer, public platform::IPlatformFrameCallback
     CNativeEmulation* getNativeEmulation() const { return m_pEmulation; }
 
   private:
-    void collectDirty(CView* view, const CPoint& origin);
+    void collectDirty(CView* view, const CPoint& origin, const CRect& clip);
     void drawArea(const CRect& area);
     void present(const CRect& area);
     CView* deepViewAt(const CPoint& framePoint, CPoint& origin) const;
