@@ -83,7 +83,7 @@ class CDelayLineFX
     simd::CAlignedFloats m_outFrames;
     simd::CAlignedFloats m_chunkFrames;
     // Per run of samples: the shared positions, the read indices and fractions of
-    // one lane group, and the modulated line's output.
+    // one lane group, and the modulated line's output times the delayed-signal gain.
     std::vector<int> m_writeFrames;
     std::vector<int> m_blendReadFrames;
     std::vector<int> m_blendWriteFrames;

@@ -139,6 +139,7 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
     const __m256i vLi = _mm256_set1_epi32(L);
     const __m256i vLm1 = _mm256_set1_epi32(L - 1);
     const __m256i vStride = _mm256_set1_epi32(S);
+    const bool oneGroup = S == 8;
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256 k045 = _mm256_set1_ps(0.45f);
@@ -147,7 +148,7 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
     const __m256 kOne = _mm256_set1_ps(1.0f);
     const __m256 kMinusOne = _mm256_set1_ps(-1.0f);
     const __m256 kTiny = _mm256_set1_ps(1e-8f);
-    const __m256 kMinusTiny = _mm256_set1_ps(-1e-8f);
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
 
     int* writeFrames = m_writeFrames.data();
     int* blendReadFrames = m_blendReadFrames.data();
@@ -235,10 +236,11 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
                 _mm256_store_ps(fr + 8 * k, _mm256_sub_ps(xr, _mm256_cvtepi32_ps(iv)));
                 __m256i jv = _mm256_add_epi32(iv, one);
                 jv = _mm256_sub_epi32(jv, _mm256_and_si256(_mm256_cmpgt_epi32(jv, vLm1), vLi));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(ia + 8 * k),
-                                   _mm256_add_epi32(_mm256_mullo_epi32(iv, vStride), lanes));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(ib + 8 * k),
-                                   _mm256_add_epi32(_mm256_mullo_epi32(jv, vStride), lanes));
+                // frame x stride (a shift for one lane group) + lane
+                const __m256i fa = oneGroup ? _mm256_slli_epi32(iv, 3) : _mm256_mullo_epi32(iv, vStride);
+                const __m256i fb = oneGroup ? _mm256_slli_epi32(jv, 3) : _mm256_mullo_epi32(jv, vStride);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(ia + 8 * k), _mm256_add_epi32(fa, lanes));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(ib + 8 * k), _mm256_add_epi32(fb, lanes));
             }
 
             // The recurrence: line input, both rings, the interpolated read.
@@ -265,8 +267,9 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
                     zero, ring, _mm256_load_si256(reinterpret_cast<const __m256i*>(ib + 8 * k)), active, 4);
                 const __m256 m =
                     _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), _mm256_load_ps(fr + 8 * k)), a);
-                _mm256_store_ps(M + 8 * k, m);
-                fs = _mm256_mul_ps(_mm256_mul_ps(delayedGain, m), feedback);
+                const __m256 t = _mm256_mul_ps(delayedGain, m);
+                _mm256_store_ps(M + 8 * k, t);
+                fs = _mm256_mul_ps(t, feedback);
                 bs = _mm256_mul_ps(blendOut, blendGain);
                 ds = _mm256_mul_ps(m, recirculation);
             }
@@ -279,16 +282,18 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
             {
                 const std::size_t f = static_cast<std::size_t>(i0 + k) * S + g;
                 const __m256 x = _mm256_load_ps(X + f);
-                const __m256 t = _mm256_mul_ps(delayedGain, _mm256_load_ps(M + 8 * k));
+                const __m256 t = _mm256_load_ps(M + 8 * k);
                 const __m256 s =
                     _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(dry, x), _mm256_mul_ps(wet, t)), outputGain);
-                const __m256 cubic = _mm256_sub_ps(_mm256_mul_ps(k15, s),
-                                                   _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(k05, s), s), s));
-                const __m256 upper = _mm256_blendv_ps(kOne, cubic, _mm256_cmp_ps(s, kOne, _CMP_LT_OQ));
-                const __m256 lower =
-                    _mm256_blendv_ps(kMinusOne, cubic, _mm256_cmp_ps(s, kMinusOne, _CMP_GT_OQ));
-                __m256 y = _mm256_blendv_ps(s, upper, _mm256_cmp_ps(s, kTiny, _CMP_GT_OQ));
-                y = _mm256_blendv_ps(y, lower, _mm256_cmp_ps(s, kMinusTiny, _CMP_LT_OQ));
+                // The cubic of s held to [-1, 1] is exactly the saturated 1 or -1 outside
+                // it; NaN and |s| <= 1e-8 keep s.
+                const __m256 held = _mm256_max_ps(_mm256_min_ps(s, kOne), kMinusOne);
+                const __m256 cubic =
+                    _mm256_sub_ps(_mm256_mul_ps(k15, held),
+                                  _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(k05, held), held), held));
+                const __m256 y0 =
+                    _mm256_blendv_ps(s, cubic, _mm256_cmp_ps(_mm256_and_ps(s, absMask), kTiny, _CMP_GT_OQ));
+                __m256 y = y0;
                 if (crossFade)
                     y = _mm256_add_ps(_mm256_mul_ps(fadeOut, x), _mm256_mul_ps(fadeIn, y));
                 _mm256_store_ps(Y + f, y);

@@ -20,9 +20,19 @@ template <typename T> class CBypass : public CDelay<T>
     // n <= scratchLength.
     void process(T** in, T** out, int n) override
     {
-        if (!m_bBypassed)
-            out = m_scratch.rows();
-        CDelay<T>::process(in, out, n);
+        if (m_bBypassed)
+        {
+            CDelay<T>::process(in, out, n);
+            return;
+        }
+        // Off: the result would go to the scratch and be dropped, so only the ring is
+        // kept up to date (its last samples and both indices, as a full run leaves them).
+        if (n <= 0)
+            return;
+        const int m = n < this->m_nDelay ? n : this->m_nDelay;
+        this->write(in, n - m, m);
+        if (this->m_nRingLength > 0)
+            this->m_nReadIndex = (this->m_nReadIndex + m) % this->m_nRingLength;
     }
 
     // Takes effect on the next process call.
