@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "tools/render/RenderChoices.h"
+#include "tools/render/WavFiles.h"
 #include "vst/AEffect.h"
 
 namespace render
@@ -152,10 +153,7 @@ void writePresetFile(const std::string& path, const PresetData& preset)
             throw RenderError("cannot write '" + path + "'");
         }
     }
-    bool moved = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!moved && std::remove(path.c_str()) == 0)
-        moved = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!moved)
+    if (!moveIntoPlace(temp, path))
     {
         std::remove(temp.c_str());
         throw RenderError("cannot write '" + path + "'");

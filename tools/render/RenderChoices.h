@@ -33,8 +33,8 @@ struct RenderOptions
     double tailSeconds = 0.0; // extra output after the input ends
     std::string pluginPath;   // empty: ZARVEX_PLUGIN, then the build tree's module
     bool list = false;
-    std::string presetIn;  // .fxp/.fxb to load before rendering
-    std::string presetOut; // .fxp/.fxb to write after the choices are applied
+    std::string presetIn;   // .fxp/.fxb to load before rendering
+    std::string presetOut;  // .fxp/.fxb to write after the choices are applied
     std::string screenshot; // PNG of the editor as it opens after the choices
     std::string input;
     std::string output;

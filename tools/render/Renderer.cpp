@@ -179,11 +179,16 @@ class Session
         if (m_host.dispatch(effEditOpen) == 0)
             throw RenderError("the plug-in could not open its editor");
         m_host.dispatch(effEditIdle);
+        // Through a temporary name, so a failed write leaves no partial picture.
+        const std::string temp = path + ".partial";
         intptr_t written = m_host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessWritePng,
-                                           const_cast<char*>(path.c_str()));
+                                           const_cast<char*>(temp.c_str()));
         m_host.dispatch(effEditClose);
-        if (written != 1)
+        if (written != 1 || !moveIntoPlace(temp, path))
+        {
+            std::remove(temp.c_str());
             throw RenderError("cannot write '" + path + "'");
+        }
     }
 
     void list(std::ostream& out)

@@ -46,6 +46,14 @@ int64_t WavReader::read(float* interleaved, int64_t frames)
     return n;
 }
 
+bool moveIntoPlace(const std::string& temporary, const std::string& path)
+{
+    if (std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    // Where rename does not replace an existing file (Windows), remove it first.
+    return std::remove(path.c_str()) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 std::string WavWriter::temporaryPath(const std::string& path)
 {
     return path + ".partial";
@@ -87,11 +95,7 @@ void WavWriter::commit()
     m_pFile = nullptr;
     if (closed != 0)
         throw RenderError("cannot write '" + m_path + "': " + sf_error_number(closed));
-    // Where rename does not replace an existing file (Windows), remove it first.
-    bool moved = std::rename(m_tempPath.c_str(), m_path.c_str()) == 0;
-    if (!moved && std::remove(m_path.c_str()) == 0)
-        moved = std::rename(m_tempPath.c_str(), m_path.c_str()) == 0;
-    if (!moved)
+    if (!moveIntoPlace(m_tempPath, m_path))
         throw RenderError("cannot write '" + m_path + "': the finished file could not be moved into place");
     m_bCommitted = true;
 }

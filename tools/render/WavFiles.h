@@ -58,4 +58,8 @@ class WavWriter
     bool m_bCommitted = false;
 };
 
+// Renames a finished temporary file to its final name, replacing an earlier file
+// (also where rename does not replace). False when it stays where it is.
+bool moveIntoPlace(const std::string& temporary, const std::string& path);
+
 } // namespace render

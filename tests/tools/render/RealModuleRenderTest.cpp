@@ -196,4 +196,42 @@ TEST_F(RealModuleTest, ABankOfTheWrongSizeIsRefused)
     EXPECT_FALSE(fileExists(output));
 }
 
+uint32_t bigEndianAt(const std::string& bytes, size_t offset)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return v;
+}
+
+TEST_F(RealModuleTest, ScreenshotIsAPngOfTheEditorThatFollowsTheProgram)
+{
+    const std::string first = dir + "/first.png", fast = dir + "/fast.png";
+    RunResult r = render({"--screenshot", first}, false);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string png = readBytes(first);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    // The editor is as large as its background bitmap.
+    EXPECT_EQ(bigEndianAt(png, 16), 189u);
+    EXPECT_EQ(bigEndianAt(png, 20), 250u);
+    EXPECT_FALSE(fileExists(first + ".partial"));
+
+    // Other knob positions and field texts give another picture.
+    ASSERT_EQ(render({"--program", "fast flanger", "--screenshot", fast}, false).code, 0);
+    EXPECT_NE(readBytes(fast), png);
+}
+
+TEST_F(RealModuleTest, ScreenshotThatCannotBeWrittenLeavesNothing)
+{
+    const std::string shot = dir + "/missing/editor.png";
+    RunResult r = render({"--screenshot", shot}, false);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(lineCount(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_FALSE(fileExists(shot));
+    EXPECT_FALSE(fileExists(shot + ".partial"));
+}
+
 } // namespace
