@@ -1,6 +1,10 @@
 // The private 'ZvxH' calls: the editor in a memory frame, for hosts of ours.
 #include "editor/HeadlessAccess.h"
 
+#include <cstring>
+
+
+#include "description/ControlRecord.h"
 #include "editor/CEditorBasis.h"
 #include "platform/HeadlessFrame.h"
 #include "platform/MessageBox.h"
@@ -16,7 +20,55 @@ platform::HeadlessFrame* headlessFrameOf(CFrame* frame)
     return static_cast<platform::HeadlessFrame*>(platformFrame);
 }
 
+// Most derived first: the first class a control is a kind of names it.
+const char* const kKinds[] = {"CAnimLogKnob", "CLogKnob", "CAnimKnob", "CKnob", "CNumberEdit",
+                              "CTextEdit", "CParamDisplay", "CVstWButton", "CAboutBox", "CVuMeterPH",
+                              "CVuMeter", "CHorizontalSlider", "CVerticalSlider", "CControl"};
+
+void copyText(char* out, size_t size, const char* text)
+{
+    size_t n = text ? std::strlen(text) : 0;
+    if (n > size - 1)
+        n = size - 1;
+    if (n)
+        std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
 } // namespace
+
+bool CEditorBasis::describeControl(HeadlessControl& out) const
+{
+    const ControlRecord* r = getControlRecord(out.index);
+    if (!r)
+        return false;
+    CControl* control = getControl(out.index);
+    out.built = control ? 1 : 0;
+    out.parameter = r->parameter;
+    copyText(out.name, sizeof(out.name), r->name);
+    out.kind[0] = 0;
+    out.text[0] = 0;
+    out.value = 0.0f;
+    out.left = out.top = out.right = out.bottom = 0;
+    if (!control)
+        return true;
+    CRect place = control->getViewSize();
+    control->localToFrame(place);
+    out.left = place.left;
+    out.top = place.top;
+    out.right = place.right;
+    out.bottom = place.bottom;
+    out.value = control->getValue();
+    for (const char* kind : kKinds)
+        if (control->isTypeOf(kind))
+        {
+            copyText(out.kind, sizeof(out.kind), kind);
+            break;
+        }
+    if (auto* edit = dynamic_cast<CTextEdit*>(control))
+        copyText(out.text, sizeof(out.text), edit->getTextPointer());
+    return true;
+}
 
 intptr_t CEditorBasis::headlessCall(intptr_t command, void* ptr, float)
 {
@@ -36,6 +88,17 @@ intptr_t CEditorBasis::headlessCall(intptr_t command, void* ptr, float)
         platform::setMessageSink(sink->show, sink->user);
         return 1;
     }
+    case kHeadlessControlCount:
+    {
+        auto* out = static_cast<HeadlessControlCount*>(ptr);
+        if (!out)
+            return 0;
+        out->records = m_nControlRecords;
+        out->built = m_nControls;
+        return 1;
+    }
+    case kHeadlessControlInfo:
+        return ptr && describeControl(*static_cast<HeadlessControl*>(ptr)) ? 1 : 0;
     default:
         break;
     }

@@ -28,6 +28,10 @@ enum HeadlessCommand : int32_t
     kHeadlessMessageSink = 6,
     // Writes the editor as shown to a PNG file; ptr: the path (UTF-8, NUL-terminated).
     kHeadlessWritePng = 7,
+    // Fills a HeadlessControlCount (ptr); works while the editor is closed too.
+    kHeadlessControlCount = 8,
+    // Fills a HeadlessControl (ptr) for its index; 0 outside the records.
+    kHeadlessControlInfo = 9,
 };
 
 struct HeadlessPixels
@@ -67,4 +71,25 @@ struct HeadlessMessageSink
 {
     void (*show)(const char* text, const char* caption, void* user);
     void* user;
+};
+
+struct HeadlessControlCount
+{
+    int32_t records; // control records of the description
+    int32_t built;   // controls the last opening built
+};
+
+struct HeadlessControl
+{
+    int32_t index;     // in: record number
+    int32_t built;     // 1 when the record has a control in the open editor
+    int32_t parameter; // bound parameter entry, -1 for none
+    int32_t left;      // frame pixels, right and bottom exclusive
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+    float value;       // the control's value
+    char name[64];     // the record's name
+    char kind[32];     // the most derived of our control classes it is, e.g. "CAnimKnob"
+    char text[256];    // text controls: the text shown; otherwise empty
 };
