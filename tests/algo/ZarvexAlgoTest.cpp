@@ -15,6 +15,7 @@
 namespace
 {
 constexpr int B = 1024;
+constexpr double kPi = 3.14159265358979323846;
 constexpr int kSurroundCodes[6] = {1, 2, 4, 8, 16, 32};
 
 // The oscillator's own sine (held to the correctly rounded sine in SineTest): the
@@ -67,7 +68,7 @@ float signalAt(int c, int t, int sampleRate)
     h ^= h >> 15;
     const double noise = (static_cast<double>(h & 0xFFFF) / 32768.0 - 1.0);
     double v =
-        0.4 * std::sin(2.0 * M_PI * (110.0 + 55.0 * c) * time) + 0.2 * std::sin(2.0 * M_PI * 1234.5 * time);
+        0.4 * std::sin(2.0 * kPi * (110.0 + 55.0 * c) * time) + 0.2 * std::sin(2.0 * kPi * 1234.5 * time);
     if (t % 20000 < 3000)
         v += 0.5 * noise;
     if (t % 50000 > 44000)
