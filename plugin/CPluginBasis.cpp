@@ -249,6 +249,12 @@ void CPluginBasis::setParameter(int32_t index, float value)
         return;
     if (index < m_nVstParams)
     {
+        // Normalised values live in 0..1: a host's or a chunk's value outside it
+        // would leave the parameter's range (feedback above 100 % makes the loop
+        // grow without end), and one that is not a number changes nothing.
+        if (std::isnan(value))
+            return;
+        value = std::min(std::max(value, 0.0f), 1.0f);
         m_pParams->setNormalized(index, value);
         value = m_pParams->toNormalized(index, m_pParams->quantize(index, value));
     }
