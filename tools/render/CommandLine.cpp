@@ -3,11 +3,34 @@
 #include <CLI/CLI.hpp>
 
 #include <ostream>
+#include <string>
 
 #include "tools/render/Renderer.h"
 
 namespace render
 {
+
+namespace
+{
+
+// Messages of libraries and systems may end in or contain line breaks (Windows'
+// texts do); an error stays one line.
+std::string oneLine(const char* text)
+{
+    std::string line;
+    for (const char* p = text; *p; ++p)
+    {
+        if (*p != '\r' && *p != '\n')
+            line += *p;
+        else if (!line.empty() && line.back() != ' ' && p[1] != '\r' && p[1] != '\n')
+            line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+} // namespace
 
 int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
@@ -52,7 +75,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     }
     catch (const CLI::ParseError& e)
     {
-        err << "zarvex-render: " << e.what() << " (see --help)\n";
+        err << "zarvex-render: " << oneLine(e.what()) << " (see --help)\n";
         return 2;
     }
 
@@ -67,7 +90,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     catch (const std::exception& e)
     {
         out.flush();
-        err << "zarvex-render: " << e.what() << "\n";
+        err << "zarvex-render: " << oneLine(e.what()) << "\n";
         return 1;
     }
     return 0;
