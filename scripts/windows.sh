@@ -163,6 +163,8 @@ build_deps() {
 
 # The build-time tools (description enciphering and the like) come from a native build.
 build_native() {
+  # The native build needs the Linux packages (make windows does not run make deps).
+  "$root/scripts/install-deps.sh"
   if [ ! -f "$native/CMakeCache.txt" ]; then
     say "configuring the native build in $native"
     cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release >"$native.log" 2>&1 || { tail -30 "$native.log" >&2; exit 1; }
