@@ -19,13 +19,13 @@ build: deps
 
 test-linux: build
 	@scripts/install-ardour.sh || echo "Ardour cannot be installed here: its host test will report itself skipped"
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	scripts/with-x.sh ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # The same suites with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZARVEX_SANITIZE=ON -DZARVEX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 scripts/with-x.sh ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
 test: test-linux test-asan
 	@if [ -x scripts/windows.sh ]; then scripts/windows.sh test; fi
