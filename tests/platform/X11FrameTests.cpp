@@ -120,22 +120,25 @@ TEST_F(X11FrameTest, IsAChildOfTheHostWindow)
 
 TEST_F(X11FrameTest, PresentShowsTheSurfaceArea)
 {
+    // The frame draws on its own connection: the server may serve our reads first.
+    auto settlesTo = [&](int x, int y, uint32_t rgb) {
+        return xtest::waitFor(
+            display, [] {}, [&] { return xtest::windowPixel(display, child, x, y) == rgb; });
+    };
     std::vector<uint32_t> pixels(120 * 80, 0xFF102030u);
     for (int y = 0; y < 80; ++y)
         for (int x = 60; x < 120; ++x)
             pixels[y * 120 + x] = 0xFFC08040u;
     platform::Rect all{0, 0, 120, 80};
     frame->present(pixels.data(), 120, 120, 80, all);
-    XSync(display, False);
-    EXPECT_EQ(xtest::windowPixel(display, child, 10, 10), 0x102030u);
-    EXPECT_EQ(xtest::windowPixel(display, child, 100, 70), 0xC08040u);
+    EXPECT_TRUE(settlesTo(10, 10, 0x102030u));
+    EXPECT_TRUE(settlesTo(100, 70, 0xC08040u));
 
     // Only the given area changes.
     std::fill(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
     platform::Rect part{0, 0, 20, 20};
     frame->present(pixels.data(), 120, 120, 80, part);
-    XSync(display, False);
-    EXPECT_EQ(xtest::windowPixel(display, child, 5, 5), 0xFFFFFFu);
+    EXPECT_TRUE(settlesTo(5, 5, 0xFFFFFFu));
     EXPECT_EQ(xtest::windowPixel(display, child, 30, 30), 0x102030u);
 }
 
