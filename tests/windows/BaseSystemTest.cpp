@@ -67,7 +67,9 @@ TEST(WindowsMessageBox, TopMostWithoutOwnerWithErrorIcon)
     }
     // Wine does not carry MB_TOPMOST over to the box's window; Windows does.
     if (!runsUnderWine())
+    {
         EXPECT_TRUE(GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    }
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     BoxSearch search{L"Error 21"};
     EnumChildWindows(box, inspectChild, reinterpret_cast<LPARAM>(&search));

@@ -1,5 +1,5 @@
 // Zarvex.dll's editor in a real host window: opened with effEditOpen, drawn, its
-// native "Tri" radio button clicked, closed without leaving a window behind.
+// native radio buttons clicked, closed without leaving a window behind.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -154,6 +154,18 @@ size_t screenshotColours(HWND window, int width, int height, const char* bmpPath
     return colours.size();
 }
 
+// Moves the pointer to a screen point and clicks the left button there.
+void clickAt(int x, int y)
+{
+    SetCursorPos(x, y);
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].type = INPUT_MOUSE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
 class EditorWindowTest : public ::testing::Test
 {
 protected:
@@ -241,6 +253,15 @@ TEST_F(EditorWindowTest, OpensDrawsTakesAClickAndClosesClean)
     EXPECT_EQ(SendMessageW(tri[0], BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(SendMessageW(sine[0], BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
+    // A real click of the mouse, through the system's input queue, on "Sin".
+    RECT sineArea{};
+    GetWindowRect(sine[0], &sineArea);
+    clickAt((sineArea.left + sineArea.right) / 2, (sineArea.top + sineArea.bottom) / 2);
+    idle();
+    EXPECT_EQ(m_host.getParameter(0), 0.0f);
+    EXPECT_EQ(SendMessageW(sine[0], BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(tri[0], BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
     m_host.dispatch(effEditClose);
     pumpMessages();
     EXPECT_TRUE(children(m_window).empty());
@@ -251,9 +272,9 @@ TEST_F(EditorWindowTest, OpensDrawsTakesAClickAndClosesClean)
     idle();
     frames = children(m_window, L"ZarvexFrame");
     ASSERT_EQ(frames.size(), 1u);
-    tri = children(frames[0], L"BUTTON", L"Tri");
-    ASSERT_EQ(tri.size(), 1u);
-    EXPECT_EQ(SendMessageW(tri[0], BM_GETCHECK, 0, 0), BST_CHECKED);
+    sine = children(frames[0], L"BUTTON", L"Sin");
+    ASSERT_EQ(sine.size(), 1u);
+    EXPECT_EQ(SendMessageW(sine[0], BM_GETCHECK, 0, 0), BST_CHECKED);
     m_host.dispatch(effEditClose);
     pumpMessages();
     EXPECT_TRUE(children(m_window).empty());
