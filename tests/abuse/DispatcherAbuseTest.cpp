@@ -547,7 +547,7 @@ TEST(Dispatcher, RandomCallsKeepBuffersAndBankIntact)
         BankModel model;
         model.capture(host);
         Abuser abuser(host, random, model);
-        const int calls = abuse::scaled(3000);
+        const int calls = abuse::scaled(8000);
         for (int call = 0; call < calls; ++call)
         {
             abuser.step();
