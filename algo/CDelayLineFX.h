@@ -27,7 +27,7 @@ class CDelayLineFX
     // The same, one tick of each line at a time, exactly as the steps read; the
     // reference the fast path is held to.
     void processScalar(float** in, float** out, int n);
-    // All channels side by side in eight-lane groups; AVX2 processors only.
+    // Eight samples at a time along each channel where the delays allow; AVX2 processors only.
     void processAvx2(float** in, float** out, int n);
     // Silences both lines; states, positions, glides and oscillator are kept.
     void reset();
@@ -77,21 +77,13 @@ class CDelayLineFX
     simd::CAlignedFloats m_feedbackState;
     // Per-sample scratch of the scalar path: the line input of every channel.
     simd::CAlignedFloats m_lineInput;
-    // Scratch of the vector path: input, output and oscillator chunk as frames of
-    // m_nStride samples (frame i holds sample i of every channel).
-    simd::CAlignedFloats m_inFrames;
-    simd::CAlignedFloats m_outFrames;
-    simd::CAlignedFloats m_chunkFrames;
-    // Per run of samples: the shared positions, the read indices and fractions of
-    // one lane group, and the modulated line's output times the delayed-signal gain.
+    // Scratch of the vector path for one run of samples: the shared positions of
+    // both lines, and which blocks of eight they let go by vector.
     std::vector<int> m_writeFrames;
     std::vector<int> m_blendReadFrames;
     std::vector<int> m_blendWriteFrames;
     std::vector<float> m_readPositions;
-    simd::CAlignedInts m_indexA;
-    simd::CAlignedInts m_indexB;
-    simd::CAlignedFloats m_fractions;
-    simd::CAlignedFloats m_modulatedFrames;
+    std::vector<int> m_blockShared;
     CFracDLinear m_modulatedLine;
     CDelayPhaseBlend m_blendLine;
 };

@@ -3,7 +3,9 @@
 CDelayPhaseBlend::CDelayPhaseBlend(float sampleRate, int channels, float maxDelayMs)
     : m_fSampleRate(sampleRate)
     , m_nChannels(channels)
-    , m_nStride(simd::stride(channels))
+    , m_nRowStride(simd::stride(static_cast<int>(sampleRate * 0.001f * maxDelayMs) > 0
+                                    ? static_cast<int>(sampleRate * 0.001f * maxDelayMs)
+                                    : 1))
     , m_nRingLength(static_cast<int>(sampleRate * 0.001f * maxDelayMs))
     , m_nGlideLength(1)
     , m_nCurrentTarget(m_nRingLength - 2)
@@ -13,23 +15,20 @@ CDelayPhaseBlend::CDelayPhaseBlend(float sampleRate, int channels, float maxDela
     , m_fReadPosition(static_cast<float>(m_nRingLength - 2))
     , m_nWriteIndex(m_nRingLength - 1)
     , m_nGlideCounter(0)
-    , m_ring(static_cast<std::size_t>(m_nRingLength > 0 ? m_nRingLength : 1) * m_nStride)
+    , m_ring(static_cast<std::size_t>(channels) * m_nRowStride)
 {
 }
 
 void CDelayPhaseBlend::tick(const float* in, float* out)
 {
-    const float* readFrame =
-        m_ring.data() +
-        static_cast<std::size_t>(advanceRead(m_nReadIndex, m_fReadPosition, m_nGlideCounter, m_fGlideStep,
-                                             m_fPendingStep, m_nGlideLength, m_nRingLength)) *
-            m_nStride;
-    float* writeFrame = m_ring.data() + static_cast<std::size_t>(m_nWriteIndex) * m_nStride;
-    // Read before write: with a one-sample delay both are the same frame.
+    const int readIndex = advanceRead(m_nReadIndex, m_fReadPosition, m_nGlideCounter, m_fGlideStep,
+                                      m_fPendingStep, m_nGlideLength, m_nRingLength);
+    // Read before write: with a one-sample delay both are the same sample.
     for (int c = 0; c < m_nChannels; ++c)
     {
-        const float y = readFrame[c];
-        writeFrame[c] = in[c];
+        float* row = m_ring.data() + static_cast<std::size_t>(c) * m_nRowStride;
+        const float y = row[readIndex];
+        row[m_nWriteIndex] = in[c];
         out[c] = y;
     }
     if (++m_nWriteIndex >= m_nRingLength)

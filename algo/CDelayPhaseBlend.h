@@ -5,8 +5,7 @@
 // The blend line: a ring of M samples per channel read at an integer position.
 // Read before write, so the shortest delay is one sample; a delay change glides
 // over m_nGlideLength samples without a final snap. Every setting applies to all
-// channels alike, so the positions and the glide are held once for all channels;
-// the ring keeps the channels side by side (frame p holds sample p of each).
+// channels alike, so the positions and the glide are held once for all channels.
 // Processing thread only; no allocation after construction.
 class CDelayPhaseBlend
 {
@@ -66,7 +65,7 @@ class CDelayPhaseBlend
   private:
     float m_fSampleRate;
     int m_nChannels;
-    int m_nStride;
+    int m_nRowStride;
     int m_nRingLength;
     int m_nGlideLength;
     int m_nCurrentTarget;
@@ -76,5 +75,6 @@ class CDelayPhaseBlend
     float m_fReadPosition;
     int m_nWriteIndex;
     int m_nGlideCounter;
+    // One row of M samples per channel, rows m_nRowStride apart.
     simd::CAlignedFloats m_ring;
 };

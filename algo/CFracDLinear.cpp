@@ -3,7 +3,7 @@
 CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, float maxDelayMs,
                            float initialDelay)
     : m_nChannels(channels)
-    , m_nStride(simd::stride(channels))
+    , m_nRowStride(simd::stride(2 * static_cast<int>(sampleRate * 0.001f * maxDelayMs) + 1))
     , m_fSampleRate(sampleRate)
     , m_nRingLength(2 * static_cast<int>(sampleRate * 0.001f * maxDelayMs))
     , m_nGlideLength(1)
@@ -20,7 +20,7 @@ CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, floa
     , m_nGlideCounter(0)
     , m_pPhaseDegrees(new float[channels]())
     , m_chunk(channels, chunkLength)
-    , m_ring(static_cast<std::size_t>(m_nRingLength + 1) * m_nStride)
+    , m_ring(static_cast<std::size_t>(channels) * m_nRowStride)
     , m_pLfo(new CLfo(channels, sampleRate))
 {
     const float D = m_fSampleRate * 0.001f * (initialDelay > 0.0f ? initialDelay : 0.0f);
@@ -54,9 +54,8 @@ void CFracDLinear::tick(const float* in, float* out, int chunkLength)
     const float fL = static_cast<float>(L);
     const float D = m_fDelay;
     m_fReadPosition += 1.0f;
-    float* frame = m_ring.data() + static_cast<std::size_t>(m_nWriteIndex) * m_nStride;
     for (int c = 0; c < m_nChannels; ++c)
-        frame[c] = in[c];
+        row(c)[m_nWriteIndex] = in[c];
     for (int c = 0; c < m_nChannels; ++c)
     {
         float v = m_chunk.row(c)[m_nChunkPosition];
@@ -82,8 +81,8 @@ void CFracDLinear::tick(const float* in, float* out, int chunkLength)
         int j = i + 1;
         if (j >= L)
             j -= L;
-        const float a = m_ring[static_cast<std::size_t>(i) * m_nStride + c];
-        const float b = m_ring[static_cast<std::size_t>(j) * m_nStride + c];
+        const float a = row(c)[i];
+        const float b = row(c)[j];
         out[c] = (b - a) * frac + a;
     }
     advancePositions(m_fReadPosition, m_nWriteIndex, m_nGlideCounter, m_fGlideStep, m_fPendingStep,

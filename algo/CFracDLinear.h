@@ -9,8 +9,7 @@
 // and v the oscillator value. A change of D glides over m_nGlideLength samples.
 // Every setting applies to all channels alike, so the read position, the glide and
 // the write index are the same for every channel and are held once; the channels
-// differ only in their samples and their oscillator phase. The ring keeps the
-// channels side by side: frame p holds sample p of every channel.
+// differ only in their samples and their oscillator phase.
 // Processing thread only; no allocation after construction.
 class CFracDLinear
 {
@@ -87,11 +86,12 @@ class CFracDLinear
     }
 
   private:
+    float* row(int c) { return m_ring.data() + static_cast<std::size_t>(c) * m_nRowStride; }
     // Generates the next chunk when the current one is used up.
     void nextChunk(int chunkLength);
 
     int m_nChannels;
-    int m_nStride;
+    int m_nRowStride;
     float m_fSampleRate;
     int m_nRingLength;
     int m_nGlideLength;
@@ -109,7 +109,8 @@ class CFracDLinear
     float* m_pPhaseDegrees;
     // Oscillator output, one row per channel.
     standardLib::CBuffer2D<float> m_chunk;
-    // L + 1 frames of m_nStride samples; indices wrap at L, the last frame is silent.
+    // One row of L + 1 samples per channel (rows m_nRowStride apart); indices wrap
+    // at L, the last sample of a row is silent.
     simd::CAlignedFloats m_ring;
     CLfo* m_pLfo;
 };
