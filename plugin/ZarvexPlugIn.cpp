@@ -76,9 +76,17 @@ void ZarvexPlugIn::createEditor()
     catch (const std::exception& error)
     {
         // A module without its description: say so, and go on as an effect without
-        // editor (the window could never open) on the template descriptors.
+        // editor (the window could never open) on the template descriptors,
+        // installed so that their step count follows their range and step (the
+        // bare template's 100 steps would map 0..1 onto 0..10).
         platform::showErrorBox(error.what(), "Zarvex66");
         setEditor(nullptr);
+        for (int32_t i = 0; i < kNumEntries; ++i)
+        {
+            OpcodeRecord templateRecord;
+            templateRecord.index = i;
+            m_pParams->installRecord(templateRecord);
+        }
     }
     initPrograms();
 }

@@ -25,7 +25,8 @@ const char* captionOf(const char* text)
 
 } // namespace
 
-CEditorBasis::CEditorBasis(AudioEffect* effect_, COpcodesBasis* parameters, const ResourceDescriptor* descriptor)
+CEditorBasis::CEditorBasis(AudioEffect* effect_, COpcodesBasis* parameters,
+                           const ResourceDescriptor* descriptor)
     : AEffGUIEditor(effect_)
     , m_pParameters(parameters)
 {
@@ -255,7 +256,8 @@ void CEditorBasis::buildViews()
             continue;
         char text[kToolTipBytes];
         toolTipUtf8(m_pRecords[i], text);
-        m_ppControls[i]->setAttribute(kCViewTooltipAttribute, static_cast<int32_t>(std::strlen(text) + 1), text);
+        m_ppControls[i]->setAttribute(kCViewTooltipAttribute, static_cast<int32_t>(std::strlen(text) + 1),
+                                      text);
     }
 
     m_nControls = m_nControlRecords - skipped;
@@ -340,7 +342,8 @@ void CEditorBasis::setParameter(int32_t index, float value)
             continue;
         const ControlRecord& r = m_pRecords[i];
         if (r.switchValue >= 0)
-            control->setValue(m_pParameters->getValue(index) == static_cast<float>(r.switchValue) ? 1.0f : 0.0f);
+            control->setValue(m_pParameters->getValue(index) == static_cast<float>(r.switchValue) ? 1.0f
+                                                                                                  : 0.0f);
         else if (r.isNormalised)
             control->setValue(value);
         else
@@ -383,9 +386,10 @@ void CEditorBasis::valueChanged(CControl* control)
     else
         effect->setParameter(p, x);
     if (m_nVstParameters == 0)
-        platform::showErrorBox("m_nVstParameters not set. \n Please set m_nVstParameters = kNumControlsVST in "
-                               "Editor\n or call 20 ;)",
-                               "Warning!");
+        platform::showErrorBox(
+            "m_nVstParameters not set. \n Please set m_nVstParameters = kNumControlsVST in "
+            "Editor\n or call 20 ;)",
+            "Warning!");
 }
 
 int32_t CEditorBasis::parameterOfControl(int32_t index) const

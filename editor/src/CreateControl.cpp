@@ -150,15 +150,16 @@ bool CEditorBasis::createControl(int32_t x, int32_t y, int32_t width, int32_t he
     else if (isOneOf(type, {"HorizontalSlider", "HSlider"}))
     {
         CCoord handleWidth = handle ? handle->getWidth() : 0;
-        control = new CHorizontalSlider(controlRect, this, i, x, x + width - handleWidth, handle, knobBackground,
-                                        knobOffset, sameText(r.style, "right") ? kRight : kLeft);
+        control =
+            new CHorizontalSlider(controlRect, this, i, x, x + width - handleWidth, handle, knobBackground,
+                                  knobOffset, sameText(r.style, "right") ? kRight : kLeft);
         ownTransparency(control);
     }
     else if (isOneOf(type, {"VerticalSlider", "VSlider"}))
     {
         CCoord handleHeight = handle ? handle->getHeight() : 0;
-        control = new CVerticalSlider(controlRect, this, i, y, y + height - handleHeight, handle, knobBackground,
-                                      knobOffset, sameText(r.style, "top") ? kTop : kBottom);
+        control = new CVerticalSlider(controlRect, this, i, y, y + height - handleHeight, handle,
+                                      knobBackground, knobOffset, sameText(r.style, "top") ? kTop : kBottom);
         ownTransparency(control);
     }
     else if (sameText(type, "AboutBox"))
@@ -199,8 +200,8 @@ bool CEditorBasis::createControl(int32_t x, int32_t y, int32_t width, int32_t he
     else if (sameText(type, "AnimKnob_Log"))
     {
         int32_t frames = background && height > 0 ? background->getHeight() / height : 1;
-        control = new CAnimLogKnob(controlRect, this, i, frames < 1 ? 1 : frames, height, background, zeroOffset,
-                                   logBase(r.base));
+        control = new CAnimLogKnob(controlRect, this, i, frames < 1 ? 1 : frames, height, background,
+                                   zeroOffset, logBase(r.base));
         control->setTransparency(m_bTransparent);
     }
     else if (sameText(type, "User"))

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-
 #include "description/ControlRecord.h"
 #include "editor/CEditorBasis.h"
 #include "platform/HeadlessFrame.h"
@@ -21,9 +20,10 @@ platform::HeadlessFrame* headlessFrameOf(CFrame* frame)
 }
 
 // Most derived first: the first class a control is a kind of names it.
-const char* const kKinds[] = {"CAnimLogKnob", "CLogKnob", "CAnimKnob", "CKnob", "CNumberEdit",
-                              "CTextEdit", "CParamDisplay", "CVstWButton", "CAboutBox", "CVuMeterPH",
-                              "CVuMeter", "CHorizontalSlider", "CVerticalSlider", "CControl"};
+const char* const kKinds[] = {"CAnimLogKnob",    "CLogKnob",   "CAnimKnob",     "CKnob",
+                              "CNumberEdit",     "CTextEdit",  "CParamDisplay", "CVstWButton",
+                              "CAboutBox",       "CVuMeterPH", "CVuMeter",      "CHorizontalSlider",
+                              "CVerticalSlider", "CControl"};
 
 void copyText(char* out, size_t size, const char* text)
 {

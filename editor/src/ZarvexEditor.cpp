@@ -23,7 +23,8 @@ constexpr int32_t kHostParameters = 6;
 
 } // namespace
 
-ZarvexEditor::ZarvexEditor(AudioEffect* effect_, COpcodesBasis* parameters, const ResourceDescriptor* descriptor)
+ZarvexEditor::ZarvexEditor(AudioEffect* effect_, COpcodesBasis* parameters,
+                           const ResourceDescriptor* descriptor)
     : CEditorBasis(effect_, parameters, descriptor)
 {
     setKnobMode(kLinearMode);
@@ -66,7 +67,7 @@ void ZarvexEditor::buildViews()
         int32_t* tag;
     };
     const Lookup lookups[] = {
-        {"EditDelay", &m_nTagEditDelay}, {"EditLfoRate", &m_nTagEditLfoRate},
+        {"EditDelay", &m_nTagEditDelay},       {"EditLfoRate", &m_nTagEditLfoRate},
         {"EditLfoDepth", &m_nTagEditLfoDepth}, {"EditWet", &m_nTagEditWet},
         {"EditFeedBack", &m_nTagEditFeedBack}, {"Reset", &m_nTagReset},
     };

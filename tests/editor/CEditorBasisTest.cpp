@@ -39,7 +39,11 @@ intptr_t VST_CALLBACK silentHost(AEffect*, int32_t opcode, int32_t, intptr_t, vo
 class TestEffect : public AudioEffect
 {
   public:
-    TestEffect() : AudioEffect(silentHost, 1, 2), table(3) {}
+    TestEffect()
+        : AudioEffect(silentHost, 1, 2)
+        , table(3)
+    {
+    }
 
     void setParameter(int32_t index, float value) override
     {
@@ -68,7 +72,8 @@ class TestEffect : public AudioEffect
 class TestEditor : public CEditorBasis
 {
   public:
-    TestEditor(AudioEffect* effect, COpcodesBasis* table, const ResourceDescriptor* d) : CEditorBasis(effect, table, d)
+    TestEditor(AudioEffect* effect, COpcodesBasis* table, const ResourceDescriptor* d)
+        : CEditorBasis(effect, table, d)
     {
         m_nVstParameters = 2;
     }
@@ -120,16 +125,17 @@ class Fixture : public ::testing::Test
             m_enciphered =
                 description::encipherDescription(text, DescriptionKey(description::kProgramDescriptionKey));
             m_table.push_back({kDescriptionId, "BINARY",
-                               reinterpret_cast<const unsigned char*>(m_enciphered.data()), m_enciphered.size()});
+                               reinterpret_cast<const unsigned char*>(m_enciphered.data()),
+                               m_enciphered.size()});
         }
         platform::setResourceTableOverride(m_table.data(), m_table.size());
     }
 
     template <typename Editor = TestEditor> Editor* start(const char* controls)
     {
-        useDescription((std::string(kParameters) + "<template background=\"background\">" + controls +
-                        "</template>")
-                           .c_str());
+        useDescription(
+            (std::string(kParameters) + "<template background=\"background\">" + controls + "</template>")
+                .c_str());
         effect = new TestEffect;
         ResourceDescriptor d;
         d.first = d.main = d.last = kDescriptionId;
@@ -351,7 +357,8 @@ TEST_F(Fixture, EditorOnlyEntriesAreSetWithoutAutomation)
 
 TEST_F(Fixture, ToolTipsReachTheControlsAsUtf8)
 {
-    TestEditor* editor = start(R"(<knob name="Tipped" size="10,10,30,30" parameter="Gain" ToolTip="Caf/e\nOK"/>
+    TestEditor* editor =
+        start(R"(<knob name="Tipped" size="10,10,30,30" parameter="Gain" ToolTip="Caf/e\nOK"/>
       <knob name="Plain" size="50,10,30,30" parameter="Gain"/>)");
     ASSERT_TRUE(editor->open(nullptr));
     const char* tip = control("Tipped")->getAttributeData(kCViewTooltipAttribute);

@@ -148,10 +148,12 @@ TEST_F(EditorThroughModule, OpeningBuildsEveryControlOfTheDescription)
         int32_t parameter;
     };
     const Expected expected[] = {
-        {"KnobLfoRate", "CAnimLogKnob", 1}, {"KnobLfoDepth", "CAnimKnob", 2}, {"KnobWet", "CAnimKnob", 3},
-        {"KnobFeedBack", "CAnimKnob", 4},   {"KnobDelay", "CAnimKnob", 5},    {"EditLfoRate", "CNumberEdit", 1},
-        {"EditLfoDepth", "CNumberEdit", 2}, {"EditWet", "CNumberEdit", 3},    {"EditFeedBack", "CNumberEdit", 4},
-        {"EditDelay", "CNumberEdit", 5},    {"ShapeSin", "CVstWButton", 0},   {"ShapeTri", "CVstWButton", 0},
+        {"KnobLfoRate", "CAnimLogKnob", 1}, {"KnobLfoDepth", "CAnimKnob", 2},
+        {"KnobWet", "CAnimKnob", 3},        {"KnobFeedBack", "CAnimKnob", 4},
+        {"KnobDelay", "CAnimKnob", 5},      {"EditLfoRate", "CNumberEdit", 1},
+        {"EditLfoDepth", "CNumberEdit", 2}, {"EditWet", "CNumberEdit", 3},
+        {"EditFeedBack", "CNumberEdit", 4}, {"EditDelay", "CNumberEdit", 5},
+        {"ShapeSin", "CVstWButton", 0},     {"ShapeTri", "CVstWButton", 0},
         {"Reset", "CVstWButton", 6},
     };
     ERect* rect = nullptr;

@@ -46,7 +46,9 @@ class Image
 {
   public:
     Image(int width, int height, Rgba fill = {0, 0, 0, 0})
-        : m_width(width), m_height(height), m_pixels(size_t(width) * size_t(height), fill)
+        : m_width(width)
+        , m_height(height)
+        , m_pixels(size_t(width) * size_t(height), fill)
     {
     }
     int width() const { return m_width; }
@@ -93,7 +95,8 @@ class Image
     }
     template <typename Sdf> void fill(int x0, int y0, int x1, int y1, Sdf sdf, Rgba c, double softness = 1.0)
     {
-        fill(x0, y0, x1, y1, sdf, [c](double, double) { return c; }, softness);
+        fill(
+            x0, y0, x1, y1, sdf, [c](double, double) { return c; }, softness);
     }
 
     // Copies another image in at (dx, dy), source over.
@@ -250,7 +253,7 @@ void text(Image& image, const std::string& s, int x, int y, int width, int heigh
 
 // ---- the look ----
 
-const Rgba kAccent = hex(0xF0A23A);      // amber: value arcs and the title rule
+const Rgba kAccent = hex(0xF0A23A); // amber: value arcs and the title rule
 const Rgba kPanelTop = hex(0x3E454E);
 const Rgba kPanelBottom = hex(0x272B31);
 const Rgba kLabel = hex(0xB4BCC6);
@@ -263,8 +266,8 @@ struct Place
 };
 
 // Control places, as in the description.
-const Place kKnobs[] = {{12, 40, "RATE"}, {70, 40, "DEPTH"}, {128, 40, "WET"}, {41, 123, "FEEDBACK"},
-                        {99, 123, "DELAY"}};
+const Place kKnobs[] = {
+    {12, 40, "RATE"}, {70, 40, "DEPTH"}, {128, 40, "WET"}, {41, 123, "FEEDBACK"}, {99, 123, "DELAY"}};
 constexpr int kKnobSize = 49;
 const Place kFields[] = {{16, 93, ""}, {74, 93, ""}, {132, 93, ""}, {45, 176, ""}, {103, 176, ""}};
 constexpr int kFieldWidth = 42;
@@ -309,9 +312,11 @@ Image drawKnobFrame(double value)
     // The pointer, with a faint shadow, from near the centre to the cap's edge.
     const double angle = kStartAngle + kRangeAngle * value;
     const double ux = std::cos(angle), uy = -std::sin(angle);
-    im.fill(0, 0, n, n, capsule(c + 4.5 * ux + 0.6, c + 4.5 * uy + 0.9, c + 11.8 * ux + 0.6, c + 11.8 * uy + 0.9, 1.3),
+    im.fill(0, 0, n, n,
+            capsule(c + 4.5 * ux + 0.6, c + 4.5 * uy + 0.9, c + 11.8 * ux + 0.6, c + 11.8 * uy + 0.9, 1.3),
             hex(0x000000, 0.45), 1.6);
-    im.fill(0, 0, n, n, capsule(c + 4.5 * ux, c + 4.5 * uy, c + 11.8 * ux, c + 11.8 * uy, 1.2), hex(0xF4F1EA));
+    im.fill(0, 0, n, n, capsule(c + 4.5 * ux, c + 4.5 * uy, c + 11.8 * ux, c + 11.8 * uy, 1.2),
+            hex(0xF4F1EA));
     return im;
 }
 
@@ -330,10 +335,11 @@ Image drawField()
             [](double, double y) { return mix(hex(0xD4D9DF), hex(0xEEF1F4), y / kFieldHeight); });
     // Inner shadow along the top: the field sits below the panel.
     im.fill(0, 0, kFieldWidth, 3, roundRect(0.5, 0.5, kFieldWidth - 0.5, 2.0, 1.0), hex(0x000000, 0.10));
-    im.fill(0, 0, kFieldWidth, kFieldHeight,
-            [](double x, double y)
-            { return std::fabs(roundRect(0, 0, kFieldWidth, kFieldHeight, 2.0)(x, y) + 0.5) - 0.5; },
-            hex(0x1A1D21, 0.55));
+    im.fill(
+        0, 0, kFieldWidth, kFieldHeight,
+        [](double x, double y)
+        { return std::fabs(roundRect(0, 0, kFieldWidth, kFieldHeight, 2.0)(x, y) + 0.5) - 0.5; },
+        hex(0x1A1D21, 0.55));
     return im;
 }
 
@@ -373,10 +379,10 @@ Image drawBackground()
     for (const Place& f : kFields)
     {
         const double x0 = f.x - 1, y0 = f.y - 1, x1 = f.x + kFieldWidth + 1, y1 = f.y + kFieldHeight + 1;
-        im.fill(f.x - 2, f.y - 2, f.x + kFieldWidth + 2, f.y + kFieldHeight + 3, roundRect(x0, y0 + 1, x1, y1 + 1, 2.5),
-                hex(0xFFFFFF, 0.09));
-        im.fill(f.x - 2, f.y - 2, f.x + kFieldWidth + 2, f.y + kFieldHeight + 2, roundRect(x0, y0, x1, y1, 2.5),
-                hex(0x0B0C0E, 0.85));
+        im.fill(f.x - 2, f.y - 2, f.x + kFieldWidth + 2, f.y + kFieldHeight + 3,
+                roundRect(x0, y0 + 1, x1, y1 + 1, 2.5), hex(0xFFFFFF, 0.09));
+        im.fill(f.x - 2, f.y - 2, f.x + kFieldWidth + 2, f.y + kFieldHeight + 2,
+                roundRect(x0, y0, x1, y1, 2.5), hex(0x0B0C0E, 0.85));
     }
 
     // Lower band: the LFO shape switch and the reset button.
@@ -387,8 +393,10 @@ Image drawBackground()
     text(im, "LFO SHAPE", 12, 206, 100, 11, 9, kLabel, kLeftText, 1);
 
     // Outline of the whole window, with a faint inner highlight at the top.
-    im.fill(0, 0, w, h, [&](double x, double y) { return std::fabs(roundRect(0, 0, w, h, 0.0)(x, y) + 0.5) - 0.5; },
-            kEdgeDark);
+    im.fill(
+        0, 0, w, h,
+        [&](double x, double y) { return std::fabs(roundRect(0, 0, w, h, 0.0)(x, y) + 0.5) - 0.5; },
+        kEdgeDark);
     im.fill(1, 1, w - 1, 2, roundRect(1, 1, w - 1, 2, 0.0), hex(0xFFFFFF, 0.07));
     return im;
 }

@@ -52,11 +52,11 @@ enum HeadlessMouseKind : int32_t
 
 struct HeadlessMouse
 {
-    int32_t kind;     // HeadlessMouseKind
-    int32_t x;        // frame pixels
+    int32_t kind; // HeadlessMouseKind
+    int32_t x;    // frame pixels
     int32_t y;
-    int32_t buttons;  // 1 left, 2 middle, 4 right, 8 double click, 16 Shift, 32 Control, 64 Alt
-    float distance;   // wheel notches, positive away from the user
+    int32_t buttons; // 1 left, 2 middle, 4 right, 8 double click, 16 Shift, 32 Control, 64 Alt
+    float distance;  // wheel notches, positive away from the user
 };
 
 struct HeadlessKey
@@ -88,8 +88,8 @@ struct HeadlessControl
     int32_t top;
     int32_t right;
     int32_t bottom;
-    float value;       // the control's value
-    char name[64];     // the record's name
-    char kind[32];     // the most derived of our control classes it is, e.g. "CAnimKnob"
-    char text[256];    // text controls: the text shown; otherwise empty
+    float value;    // the control's value
+    char name[64];  // the record's name
+    char kind[32];  // the most derived of our control classes it is, e.g. "CAnimKnob"
+    char text[256]; // text controls: the text shown; otherwise empty
 };
