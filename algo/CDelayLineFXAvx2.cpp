@@ -169,7 +169,30 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
             float glideStep = ml.m_fGlideStep;
             const float pending = ml.m_fPendingStep;
             const int glide = ml.m_nGlideLength;
-            for (int k = 0; k < run; ++k)
+            // Without glides (the usual case) the same steps reduce to counting on.
+            int k = 0;
+            if (counter == 0 && blendCounter == 0)
+            {
+                for (; k < run; ++k)
+                {
+                    blendReadFrames[k] = blendRead;
+                    if (++blendRead >= M)
+                        blendRead -= M;
+                    blendWriteFrames[k] = blendWrite;
+                    if (++blendWrite >= M)
+                        blendWrite = 0;
+                    readPosition += 1.0f;
+                    readPositions[k] = readPosition;
+                    writeFrames[k] = writeIndex;
+                    if (readPosition >= fL)
+                        readPosition -= fL;
+                    if (readPosition < 0.0f)
+                        readPosition += fL;
+                    if (++writeIndex >= L)
+                        writeIndex = 0;
+                }
+            }
+            for (; k < run; ++k)
             {
                 blendReadFrames[k] = CDelayPhaseBlend::advanceRead(blendRead, blendPosition, blendCounter,
                                                                    blendStep, blendPending, blendGlide, M);
