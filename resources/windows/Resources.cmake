@@ -9,10 +9,17 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/Zarvex.rc.in ${zarvex_rc} @ONLY)
 set_source_files_properties(${zarvex_rc} PROPERTIES OBJECT_DEPENDS
   "${ZARVEX_DESCRIPTION_BIN};${ZARVEX_BITMAP_1001};${ZARVEX_BITMAP_1002};${ZARVEX_BITMAP_1003}")
 
-add_library(zarvex_resources OBJECT ${zarvex_rc})
+# ResourceTable.cpp lists them in the form the compiled-in table has elsewhere.
+add_library(zarvex_resources OBJECT ${zarvex_rc} ${CMAKE_CURRENT_LIST_DIR}/ResourceTable.cpp)
 add_dependencies(zarvex_resources zarvex_description_bin)
-# The project's compiler warnings and code options mean nothing to windres.
-set_property(TARGET zarvex_resources PROPERTY COMPILE_OPTIONS "")
+target_link_libraries(zarvex_resources PRIVATE zarvex_platform)
+# The project's compiler warnings and code options mean nothing to windres: they
+# go to the C++ source only.
+get_target_property(zarvex_resource_options zarvex_resources COMPILE_OPTIONS)
+if(zarvex_resource_options)
+  list(TRANSFORM zarvex_resource_options REPLACE "^(.+)$" "$<$<COMPILE_LANGUAGE:C,CXX>:\\1>")
+  set_property(TARGET zarvex_resources PROPERTY COMPILE_OPTIONS "${zarvex_resource_options}")
+endif()
 
 # The files the resources come from, for the Windows tests that compare them.
 set_property(GLOBAL PROPERTY ZARVEX_WINDOWS_RESOURCE_FILES
