@@ -17,7 +17,7 @@
 namespace simd
 {
 
-// Channels are processed side by side in groups of this many lanes.
+// Floats in one AVX2 vector.
 constexpr int kLanes = 8;
 
 // True when the AVX2 paths may run. setAvx2Allowed(false) forces the scalar paths
@@ -25,10 +25,10 @@ constexpr int kLanes = 8;
 bool useAvx2();
 void setAvx2Allowed(bool allowed);
 
-// Lane-padded width for a channel count.
-inline int stride(int channels)
+// count rounded up to whole vectors (row lengths, padded state arrays).
+inline int stride(int count)
 {
-    return ((channels + kLanes - 1) / kLanes) * kLanes;
+    return ((count + kLanes - 1) / kLanes) * kLanes;
 }
 
 // An owned, zero-filled array aligned to a cache line.
