@@ -671,10 +671,14 @@ bool Win32NativeControl::setToolTip(const char* utf8)
         DestroyWindow(m_hToolTip);
         m_hToolTip = nullptr;
     }
-    // The text in a buffer of 512 units, as the tool record points at it.
+    // The text in a buffer of 512 units, as the tool record points at it; a longer
+    // text is cut, never inside a surrogate pair.
     wchar_t text[512] = {};
-    if (utf8 && *utf8 && MultiByteToWideChar(CP_UTF8, 0, utf8, -1, text, 512) == 0)
-        text[511] = 0;
+    std::wstring wide = widen(utf8);
+    size_t length = std::min(wide.size(), static_cast<size_t>(511));
+    if (length > 0 && length < wide.size() && wide[length - 1] >= 0xD800 && wide[length - 1] < 0xDC00)
+        --length;
+    std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(length), text);
     HINSTANCE instance = m_pFrame->instance();
     HWND tip = CreateWindowExW(0, L"tooltips_class32", L"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
@@ -695,6 +699,8 @@ bool Win32NativeControl::setToolTip(const char* utf8)
         DestroyWindow(tip);
         return false;
     }
+    // With a width limit the tip breaks its lines at the text's line breaks.
+    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 400);
     m_hToolTip = tip;
     return true;
 }

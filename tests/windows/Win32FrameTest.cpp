@@ -343,9 +343,22 @@ TEST_F(Win32FrameTest, ToolTipIsRegisteredAndGoesWithItsButton)
     ASSERT_EQ(tips.count, 1);
     EXPECT_EQ(SendMessageW(tips.found, TTM_GETTOOLCOUNT, 0, 0), 1);
     EXPECT_EQ(GetParent(tips.found), nullptr);
-    // A second tip replaces the first.
-    ASSERT_TRUE(button->setToolTip("Sine"));
-    EXPECT_EQ(threadWindows(L"tooltips_class32").count, 1);
+    wchar_t text[80] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.lpszText = text;
+    ASSERT_TRUE(SendMessageW(tips.found, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(std::wstring(text), L"Sine wave \u2013 smooth");
+    EXPECT_EQ(tool.hwnd, reinterpret_cast<HWND>(button->handle()));
+    EXPECT_TRUE(tool.uFlags & TTF_SUBCLASS);
+    // A second tip replaces the first; a long one is cut to 511 units.
+    ASSERT_TRUE(button->setToolTip(std::string(600, 'x').c_str()));
+    tips = threadWindows(L"tooltips_class32");
+    EXPECT_EQ(tips.count, 1);
+    std::wstring longText(600, L'\0');
+    tool.lpszText = &longText[0];
+    ASSERT_TRUE(SendMessageW(tips.found, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(std::wstring(longText.c_str()).size(), 511u);
     button.reset();
     EXPECT_EQ(threadWindows(L"tooltips_class32").count, 0);
 }
