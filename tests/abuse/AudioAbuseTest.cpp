@@ -113,9 +113,14 @@ TEST(Blocks, AnyBlockSizeIsProcessedWithinItsBuffers)
                 running.host.resume();
             GuardedAudio audio(6, size);
             fillNoise(audio, random, size);
-            running.host.process(audio.inputs(), audio.outputs(), size);
+            // Some hosts process in place: the same arrays in and out.
+            const bool inPlace = random.chance(0.5);
+            running.host.process(audio.inputs(), inPlace ? audio.inputs() : audio.outputs(), size);
             ASSERT_TRUE(audio.intact()) << "block " << size << " announced " << announced;
-            ASSERT_TRUE(audio.outputFinite()) << "block " << size << " announced " << announced;
+            for (size_t c = 0; c < 6; ++c)
+                for (int32_t i = 0; i < size; ++i)
+                    ASSERT_TRUE(std::isfinite(inPlace ? audio.in(c)[i] : audio.out(c)[i]))
+                        << "block " << size << " announced " << announced << " channel " << c;
         }
     }
     // Zero and negative frame counts: nothing written, even the guards stay.

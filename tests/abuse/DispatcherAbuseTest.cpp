@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "editor/HeadlessAccess.h"
+
 namespace
 {
 
@@ -11,8 +13,6 @@ using abuse::GuardedBuffer;
 using abuse::Random;
 
 constexpr int32_t kEditClipRect = 1025;
-// The private vendor call of our own hosts (headless editor access), never a host's.
-constexpr int32_t kHeadlessCallIndex = fourCharCode('Z', 'v', 'x', 'H');
 constexpr size_t kAnyStruct = 256; // room for any interface record an unused opcode might name
 
 // Opcodes that do nothing here: they answer 0 and leave the host's buffer alone.
@@ -178,6 +178,12 @@ class Abuser
     {
     }
 
+    // Runs with the editor open in a memory frame: effEditOpen opens it, and mouse
+    // and key events reach its controls. Changes the editor makes are followed
+    // through the automation it reports to the host.
+    void useEditor() { m_editor = true; }
+    int automations() const { return m_automations; }
+
     void step()
     {
         int32_t choice = m_random.uniform(0, 99);
@@ -185,11 +191,47 @@ class Abuser
             processBlock();
         else if (choice < 16)
             setParameter();
+        else if (m_editor && choice < 30)
+            editorEvent();
         else
             dispatchRandom();
+        if (m_editor)
+            followAutomation();
     }
 
   private:
+    void editorEvent()
+    {
+        if (m_random.chance(0.8))
+        {
+            static const int32_t kButtons[] = {0, 1, 1 | 16, 1 | 8, 1 | 32, 4};
+            HeadlessMouse mouse{m_random.uniform(0, 3), m_random.uniform(-10, 200), m_random.uniform(-10, 260),
+                                kButtons[m_random.uniform(0, 5)], m_random.uniformFloat(-3.0f, 3.0f)};
+            m_trace = "mouse " + std::to_string(mouse.kind) + " at " + std::to_string(mouse.x) + "," +
+                      std::to_string(mouse.y);
+            m_host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessMouse, &mouse);
+        }
+        else
+        {
+            static const int32_t kVirtual[] = {0, 1, 4, 6, 11, 12, 13, 14, 15};
+            HeadlessKey key{m_random.uniform(0, 1), m_random.chance(0.5) ? m_random.uniform(32, 126) : 0,
+                            kVirtual[m_random.uniform(0, 8)], m_random.uniform(0, 15)};
+            m_trace = "key " + std::to_string(key.character) + " virtual " + std::to_string(key.virt);
+            m_host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessKey, &key);
+        }
+    }
+
+    void followAutomation()
+    {
+        for (const hostlib::HostCall& call : m_host.calls())
+            if (call.opcode == audioMasterAutomate && call.index >= 0 && call.index < abuse::kParams)
+            {
+                m_model.live[call.index] = call.opt;
+                ++m_automations;
+            }
+        m_host.clearCalls();
+    }
+
     intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
     {
         m_trace = "opcode " + std::to_string(opcode) + " index " + std::to_string(index) + " value " +
@@ -322,8 +364,14 @@ class Abuser
         case effEditOpen:
             // Without a window system the editor cannot open; if it does, it is
             // closed at once so that keys never reach its controls.
-            if (dispatch(opcode, index, value, nullptr, opt) != 0)
+            if (m_editor)
+            {
+                EXPECT_EQ(dispatch(opcode, index, value, nullptr, opt), 1) << m_trace;
+            }
+            else if (dispatch(opcode, index, value, nullptr, opt) != 0)
+            {
                 dispatch(effEditClose, 0, 0, nullptr, 0.0f);
+            }
             break;
         case effEditClose:
         case effEditIdle:
@@ -529,6 +577,17 @@ class Abuser
     BankModel& m_model;
     GuardedAudio m_audio;
     std::string m_trace;
+    bool m_editor = false;
+    int m_automations = 0;
+};
+
+struct Messages
+{
+    static void show(const char* text, const char* caption, void* user)
+    {
+        static_cast<Messages*>(user)->shown.push_back(std::string(caption) + ": " + text);
+    }
+    std::vector<std::string> shown;
 };
 
 // Thousands of random host calls (every opcode 0 to 80 and 1025, wild arguments,
@@ -546,6 +605,9 @@ TEST(Dispatcher, RandomCallsKeepBuffersAndBankIntact)
         ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
         BankModel model;
         model.capture(host);
+        // The bank pointer handed out first stays valid for the plug-in's life.
+        void* firstBank = nullptr;
+        ASSERT_EQ(host.dispatch(effGetChunk, 0, 0, &firstBank), static_cast<intptr_t>(abuse::kBankSize));
         Abuser abuser(host, random, model);
         const int calls = abuse::scaled(8000);
         for (int call = 0; call < calls; ++call)
@@ -559,6 +621,50 @@ TEST(Dispatcher, RandomCallsKeepBuffersAndBankIntact)
             }
         }
         ASSERT_TRUE(model.matches(host));
+        void* lastBank = nullptr;
+        ASSERT_EQ(host.dispatch(effGetChunk, 0, 0, &lastBank), static_cast<intptr_t>(abuse::kBankSize));
+        EXPECT_EQ(std::memcmp(firstBank, lastBank, abuse::kBankSize), 0);
+        host.close();
+    }
+}
+
+// The same random calls with the editor open in a memory frame, mouse and key
+// events on its controls in between: the editor's own changes reach the host as
+// automation, and the bank stays what the calls and that automation asked for.
+TEST(Dispatcher, RandomCallsWithTheEditorOpen)
+{
+    for (uint32_t run = 0; run < 2; ++run)
+    {
+        Random random(150 + run);
+        SCOPED_TRACE("seed " + std::to_string(random.seed));
+        abuse::Watchdog watchdog(abuse::kBudget, random.seed);
+        hostlib::PluginHost host;
+        ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
+        Messages messages;
+        HeadlessMessageSink sink{&Messages::show, &messages};
+        ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessMessageSink, &sink), 1);
+        ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame), 1);
+        ASSERT_EQ(host.dispatch(effEditOpen), 1);
+        BankModel model;
+        model.capture(host);
+        host.clearCalls();
+        Abuser abuser(host, random, model);
+        abuser.useEditor();
+        const int calls = abuse::scaled(4000);
+        for (int call = 0; call < calls; ++call)
+        {
+            abuser.step();
+            if (::testing::Test::HasFailure())
+                FAIL() << "stopped at call " << call;
+            if (call % 100 == 99)
+            {
+                ASSERT_TRUE(model.matches(host)) << "after call " << call;
+            }
+        }
+        ASSERT_TRUE(model.matches(host));
+        EXPECT_GT(abuser.automations(), 0) << "the editor's controls were never reached";
+        host.dispatch(effEditClose);
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
         host.close();
     }
 }
