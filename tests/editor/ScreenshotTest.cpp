@@ -1,0 +1,101 @@
+// zarvex-render --screenshot: the file holds exactly what the editor shows when it
+// opens with the chosen program.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HostSupport.h"
+#include "editor/HeadlessAccess.h"
+#include "tools/render/CommandLine.h"
+
+namespace
+{
+
+// The PNG as 0xRRGGBB values; empty when it cannot be read.
+std::vector<uint32_t> readRgb(const std::string& path, int& width, int& height)
+{
+    std::vector<uint32_t> out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return out;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
+        return out;
+    width = int(image.width);
+    height = int(image.height);
+    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+        out.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
+    return out;
+}
+
+// What the module's editor shows after the program switch, as 0xRRGGBB.
+std::vector<uint32_t> shownPixels(int program)
+{
+    hostlib::PluginHost host;
+    EXPECT_TRUE(host.start(host_support::modulePath())) << host.error();
+    host.setProgram(program);
+    host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame);
+    EXPECT_EQ(host.dispatch(effEditOpen), 1);
+    host.dispatch(effEditIdle);
+    HeadlessPixels p{};
+    EXPECT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessGetPixels, &p), 1);
+    std::vector<uint32_t> out;
+    for (int32_t i = 0; p.pixels && i < p.width * p.height; ++i)
+        out.push_back(p.pixels[i] & 0xFFFFFFu);
+    host.dispatch(effEditClose);
+    return out;
+}
+
+std::string outputPath(const char* name)
+{
+    return std::string(ZARVEX_TEST_OUTPUT_DIR) + "/" + name;
+}
+
+int run(const std::vector<std::string>& args, std::string& err)
+{
+    std::vector<const char*> argv{"zarvex-render"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, errors;
+    int code = render::runCommandLine(int(argv.size()), argv.data(), out, errors);
+    err = errors.str();
+    return code;
+}
+
+TEST(Screenshot, HoldsTheEditorAsItOpensWithTheProgram)
+{
+    for (int program : {0, 4})
+    {
+        const std::string path = outputPath(("editor-" + std::to_string(program) + ".png").c_str());
+        std::remove(path.c_str());
+        std::string err;
+        ASSERT_EQ(run({"--plugin", host_support::modulePath(), "--program", std::to_string(program),
+                       "--screenshot", path},
+                      err),
+                  0)
+            << err;
+        int width = 0, height = 0;
+        std::vector<uint32_t> file = readRgb(path, width, height);
+        EXPECT_EQ(width, 189);
+        EXPECT_EQ(height, 250);
+        EXPECT_EQ(file, shownPixels(program)) << "program " << program;
+    }
+}
+
+TEST(Screenshot, AnUnwritableFileIsAnError)
+{
+    std::string err;
+    EXPECT_EQ(
+        run({"--plugin", host_support::modulePath(), "--screenshot", outputPath("no-such-dir/editor.png")},
+            err),
+        1);
+    EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+}
+
+} // namespace
