@@ -391,6 +391,11 @@ Image drawBackground()
     im.fill(0, 202, w, h, roundRect(0, 202, w, h, 0.0),
             [&](double, double y) { return mix(hex(0x2A2E34), hex(0x202328), (y - 202) / 48.0); });
     text(im, "LFO SHAPE", 12, 206, 100, 11, 9, kLabel, kLeftText, 1);
+    // The two shape buttons stand on one plate of the buttons' own dialog face,
+    // so that they read as one switch; a hairline parts them.
+    im.fill(8, 216, 112, 240, roundRect(9.5, 217.5, 110.5, 238.5, 3.0), hex(0x0B0C0E, 0.8));
+    im.fill(8, 216, 112, 240, roundRect(10, 218, 110, 238, 2.5), hex(0xF0F0F0));
+    im.fill(59, 220, 61, 236, roundRect(59.5, 220, 60.5, 236, 0.0), hex(0xC4C8CC));
 
     // Outline of the whole window, with a faint inner highlight at the top.
     im.fill(
