@@ -78,6 +78,7 @@ class TestEditor : public CEditorBasis
         m_nVstParameters = 2;
     }
     bool transparent() const { return m_bTransparent; }
+    void setVstParameterCount(int32_t count) { m_nVstParameters = count; }
 };
 
 const char* const kParameters = R"(
@@ -387,6 +388,56 @@ TEST_F(Fixture, HiddenControlsComeBackAndCloseDeletesThem)
     effect->setParameter(0, 0.2f);
     ASSERT_TRUE(editor->open(nullptr));
     EXPECT_FLOAT_EQ(control("K")->getValue(), 0.2f);
+}
+
+TEST_F(Fixture, DescriptionFaultsAreReportedAndBuildingGoesOn)
+{
+    TestEditor* editor = start(R"(
+      <AboutBox name="About" size="0,0,20,20"/>
+      <MeterLED name="Level" size="30,0,10,40" parameter="Mix"/>
+      <knob name="Sizeless" size="50,0,-1,-1" parameter="Gain"/>
+      <knob name="Fine" size="80,0,30,30" parameter="Gain"/>)");
+    ASSERT_TRUE(editor->open(nullptr));
+    const std::vector<std::string> expected = {
+        "Assertion: AboutBox has no Bitmap", "Assertion: MeterLED has no BackgroundBitmap",
+        "Assertion: MeterLED has no HandleBitmap", "Sizeless: BackgroundBitmap Invalid"};
+    EXPECT_EQ(g_boxes, expected);
+    EXPECT_EQ(editor->getControlCount(), 4);
+    ASSERT_NE(control("Sizeless"), nullptr);
+    EXPECT_TRUE(control("Sizeless")->getViewSize().isEmpty());
+    effect->setParameter(0, 0.4f);
+    EXPECT_FLOAT_EQ(control("Fine")->getValue(), 0.4f);
+}
+
+TEST_F(Fixture, IdlePollsMetersInTheirUnitsAndConsumesTheMark)
+{
+    TestEditor* editor = start(R"(
+      <MeterLED name="MixMeter" size="10,10,42,12" parameter="Mix" background="field" handle="field"/>
+      <MeterLED name="ModeMeter" size="10,30,42,12" parameter="Mode" background="field" handle="field" style="horizontal"/>)");
+    ASSERT_TRUE(editor->open(nullptr));
+    effect->table.setValue(1, 50.0f); // automatable: shown normalised
+    effect->table.setValue(2, 1.0f);  // controlable: shown in its own unit
+    ASSERT_TRUE(effect->table.isChanged(1));
+    editor->idle();
+    EXPECT_FLOAT_EQ(control("MixMeter")->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ(control("ModeMeter")->getValue(), 1.0f);
+    EXPECT_FALSE(effect->table.isChanged(1));
+    EXPECT_FALSE(effect->table.isChanged(2));
+    // Meters only display: the editor never hears from them.
+    EXPECT_EQ(control("MixMeter")->getListener(), nullptr);
+}
+
+TEST_F(Fixture, AChangeWithoutTheHostParameterCountIsWarnedAbout)
+{
+    TestEditor* editor = start(R"(<knob name="K" size="10,10,30,30" parameter="Mode"/>)");
+    editor->setVstParameterCount(0);
+    ASSERT_TRUE(editor->open(nullptr));
+    control("K")->setValue(1.0f);
+    editor->valueChanged(control("K"));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].rfind("Warning!: m_nVstParameters not set.", 0), 0u) << g_boxes[0];
+    EXPECT_TRUE(effect->automated.empty()); // with no host parameters, everything is plain
+    EXPECT_EQ(effect->table.getValue(2), 1.0f);
 }
 
 TEST_F(Fixture, ReloadRequestRebuildsAndKeepsTheValues)
