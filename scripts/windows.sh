@@ -187,7 +187,13 @@ build_windows() {
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZARVEX_WINDOWS_DEPS="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DZARVEX_HOST_TOOLS_DIR="$native/tools" -DZARVEX_BUILD_BENCH=OFF \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >"$build.log" 2>&1 || { tail -40 "$build.log" >&2; exit 1; }
-  cmake --build "$build" -j"$jobs" >>"$build.log" 2>&1 || { grep -E 'error|Error' "$build.log" | head -40 >&2; tail -20 "$build.log" >&2; exit 1; }
+  # Keep going past a broken target, so that everything else still builds and runs;
+  # the run fails at the end.
+  if ! MAKEFLAGS="${MAKEFLAGS:-} -k" cmake --build "$build" -j"$jobs" >>"$build.log" 2>&1; then
+    say "ERROR: the Windows build failed (log: $build.log):" >&2
+    grep -E 'error:|Error [0-9]|undefined reference' "$build.log" | sort -u | head -40 >&2
+    build_failed=1
+  fi
 }
 
 # Zarvex.dll must export both entry points and import nothing but the system's DLLs.
@@ -259,10 +265,10 @@ run_tests() {
   stop_wine
   trap - EXIT
   if [ "$status" -ne 0 ]; then
-    say "FAILED" >&2
+    say "FAILED: Windows tests failed" >&2
     exit 1
   fi
-  say "all Windows tests passed"
+  say "all Windows tests that built passed"
 }
 
 main() {
@@ -279,10 +285,15 @@ main() {
   command -v wine >/dev/null || give_up "Wine is not available"
   build_deps
   build_native
+  build_failed=0
   build_windows
   check_dll
   if [ "$command" = test ]; then
     run_tests
+  fi
+  if [ "$build_failed" -ne 0 ]; then
+    say "FAILED: parts of the Windows build did not build (see above)" >&2
+    exit 1
   fi
 }
 
