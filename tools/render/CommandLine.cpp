@@ -55,7 +55,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     app.add_option("--tail", options.tailSeconds, "Seconds of output after the input ends (default 0)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--plugin", options.pluginPath,
-                   "Plug-in module (default: ZARVEX_PLUGIN, then the build tree's)");
+                   "Plug-in module (default: ZARVEX_PLUGIN, then the module beside this program, then the build tree's)");
     app.add_option("--preset", options.presetIn, "Load a .fxp program or .fxb bank before rendering");
     app.add_option("--save-preset", options.presetOut, "Write the resulting program (.fxp) or bank (.fxb)");
     app.add_flag("--list", options.list, "List the programs and parameters, then stop");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -328,10 +329,15 @@ std::string defaultPluginPath()
     if (const char* env = std::getenv("ZARVEX_PLUGIN"))
         if (*env)
             return env;
-    // <build>/tools/zarvex-render -> <build>/plugin/<module>
     std::string exe = platform::executablePath();
     size_t slash = exe.find_last_of("/\\");
     std::string toolsDir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+    // A packaged copy keeps the module beside the program.
+    std::string beside = toolsDir + "/" + ZARVEX_MODULE_FILE;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(beside, error))
+        return beside;
+    // In the build tree: <build>/tools/zarvex-render -> <build>/plugin/<module>
     slash = toolsDir.find_last_of("/\\");
     std::string buildDir = slash == std::string::npos ? std::string("..") : toolsDir.substr(0, slash);
     return buildDir + "/plugin/" + ZARVEX_MODULE_FILE;

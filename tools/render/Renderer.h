@@ -10,7 +10,8 @@
 namespace render
 {
 
-// The module used when --plugin is not given: ZARVEX_PLUGIN when set, otherwise
+// The module used when --plugin is not given: ZARVEX_PLUGIN when set, otherwise the
+// module beside this program when there is one, otherwise
 // plugin/<module> in the build tree the running program belongs to.
 std::string defaultPluginPath();
 
