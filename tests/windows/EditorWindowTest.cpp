@@ -282,6 +282,44 @@ TEST_F(EditorWindowTest, OpensDrawsTakesAClickAndClosesClean)
     EXPECT_TRUE(threadWindows(L"ZarvexFrame").empty());
 }
 
+// Two instances of the plug-in with their editors open at once: closing one leaves
+// the other's window working.
+TEST_F(EditorWindowTest, TwoEditorsOpenAtOnceCloseIndependently)
+{
+    hostlib::PluginHost second;
+    ASSERT_TRUE(second.start(ZARVEX_DLL_FILE)) << second.error();
+    second.open();
+    second.resume();
+    HWND secondWindow = CreateWindowExW(0, L"STATIC", L"Second host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 380, 40,
+                                        320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(secondWindow, nullptr);
+    ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, m_window), 1);
+    ASSERT_EQ(second.dispatch(effEditOpen, 0, 0, secondWindow), 1);
+    idle();
+    m_host.dispatch(effEditClose);
+    pumpMessages();
+    EXPECT_TRUE(children(m_window).empty());
+
+    std::vector<HWND> frames = children(secondWindow, L"ZarvexFrame");
+    ASSERT_EQ(frames.size(), 1u);
+    std::vector<HWND> tri = children(frames[0], L"BUTTON", L"Tri");
+    ASSERT_EQ(tri.size(), 1u);
+    SendMessageW(tri[0], BM_CLICK, 0, 0);
+    pumpMessages();
+    second.dispatch(effEditIdle);
+    EXPECT_EQ(second.getParameter(0), 1.0f);
+    EXPECT_EQ(m_host.getParameter(0), 0.0f);
+    // The frame still paints after the other one went away.
+    RedrawWindow(frames[0], nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_GT(screenshotColours(frames[0], 189, 250, "editor-second.bmp"), 50u);
+
+    second.dispatch(effEditClose);
+    pumpMessages();
+    EXPECT_TRUE(children(secondWindow).empty());
+    second.close();
+    DestroyWindow(secondWindow);
+}
+
 #endif
 
 } // namespace
