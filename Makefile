@@ -35,7 +35,7 @@ demo: build
 	$(BUILD)/tools/zarvex-demo-sound out/demo-dry.wav
 	$(BUILD)/tools/zarvex-render --program 0 --tail 1 out/demo-dry.wav out/demo-flanged.wav
 	$(BUILD)/tools/zarvex-render --program 0 --screenshot out/editor.png
-	@echo "Demo written: $(CURDIR)/out/demo-flanged.wav (dry input: out/demo-dry.wav)"
+	@echo "Demo written: $(CURDIR)/out/demo-flanged.wav (dry input: out/demo-dry.wav, editor picture: out/editor.png)"
 
 bench: build
 	$(BUILD)/bench/zarvex-bench --benchmark_min_time=0.2
