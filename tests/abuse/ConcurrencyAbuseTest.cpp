@@ -1,5 +1,7 @@
 #include "AbuseSupport.h"
 
+#include "editor/HeadlessAccess.h"
+
 namespace
 {
 
@@ -163,6 +165,104 @@ TEST(Concurrency, ControlCallsWhileProcessing)
         EXPECT_EQ(out[kLatency + 3], 0.75f);
         EXPECT_EQ(out[kLatency + 2], 0.0f);
     }
+}
+
+// Three threads as a host runs them: audio, automation and programs from a
+// control thread, and the editor's window thread (idle, drawing, mouse and keys)
+// with its window open. The threads race, so no exact bank is predicted; nothing
+// may crash, hang, leave a value outside 0..1 or write outside a buffer.
+TEST(Concurrency, EditorWindowThreadBesideAudioAndControl)
+{
+    Random random(650);
+    SCOPED_TRACE("seed " + std::to_string(random.seed));
+    abuse::Watchdog watchdog(abuse::kBudget, random.seed);
+    hostlib::PluginHost host;
+    ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
+    std::atomic<int> messages{0};
+    HeadlessMessageSink sink{[](const char*, const char*, void* user) { ++*static_cast<std::atomic<int>*>(user); },
+                             &messages};
+    ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessMessageSink, &sink), 1);
+    ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame), 1);
+    host.setSampleRate(48000.0f);
+    host.setBlockSize(256);
+    host.resume();
+    ASSERT_EQ(host.dispatch(effEditOpen), 1);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread window(
+        [&host, &stop, &frames, seed = random.seed]
+        {
+            Random events(seed + 7);
+            for (int i = 0; i < 200000 && !stop.load(); ++i)
+            {
+                switch (events.uniform(0, 4))
+                {
+                case 0:
+                    host.dispatch(effEditIdle);
+                    break;
+                case 1:
+                {
+                    HeadlessPixels pixels{};
+                    if (host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessGetPixels, &pixels) == 1)
+                        frames.fetch_add(1);
+                    break;
+                }
+                case 2:
+                    if (events.chance(0.05))
+                    {
+                        host.dispatch(effEditClose);
+                        host.dispatch(effEditOpen);
+                    }
+                    break;
+                default:
+                {
+                    HeadlessMouse mouse{events.uniform(0, 3), events.uniform(0, 189), events.uniform(0, 250), 1,
+                                        events.uniformFloat(-2.0f, 2.0f)};
+                    host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessMouse, &mouse);
+                    break;
+                }
+                }
+            }
+        });
+    {
+        AudioThread audio(host, random.seed + 1);
+        for (int op = 0; op < abuse::scaled(3000) && audio.m_fault.empty(); ++op)
+        {
+            switch (random.uniform(0, 4))
+            {
+            case 0:
+                host.setProgram(random.uniform(0, 9));
+                break;
+            case 1:
+            case 2:
+                host.setParameter(random.uniform(0, 5), random.uniformFloat(-0.1f, 1.1f));
+                break;
+            case 3:
+            {
+                std::vector<unsigned char> bank = host.getChunk(false);
+                ASSERT_EQ(bank.size(), abuse::kBankSize);
+                host.setChunk(bank.data(), bank.size(), false);
+                break;
+            }
+            default:
+                host.setSampleRate(random.chance(0.5) ? 44100.0f : 48000.0f);
+                break;
+            }
+        }
+        stop.store(true);
+        window.join();
+        audio.stop();
+        ASSERT_TRUE(audio.m_fault.empty()) << audio.m_fault;
+    }
+    EXPECT_GT(frames.load(), 0);
+    for (int32_t i = 0; i < abuse::kParams; ++i)
+    {
+        float value = host.getParameter(i);
+        EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << "parameter " << i << " is " << value;
+    }
+    host.dispatch(effEditClose);
+    EXPECT_EQ(messages.load(), 0);
 }
 
 // Many instances alive at once, each processed on its own thread: nothing shared
