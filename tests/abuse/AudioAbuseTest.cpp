@@ -58,9 +58,9 @@ TEST(Rates, AnyRateKeepsProcessingSafe)
     }
 }
 
-// A sample rate of 0, below 0 or not a number builds no algorithm: before any
-// usable rate arrives the plug-in stays unbuilt... except that the interface's
-// default of 44100 Hz is usable, so a resume still builds at 44100 Hz.
+// A sample rate of 0, below 0 or not a number is ignored: it builds no algorithm
+// and blocks before the first resume are skipped. The rate in force stays the
+// interface's default of 44100 Hz, so a resume then builds at that rate.
 TEST(Rates, UnusableRateIsIgnored)
 {
     for (float rate : {0.0f, -1.0f, -48000.0f, NAN, INFINITY, -INFINITY})

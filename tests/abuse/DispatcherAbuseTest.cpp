@@ -41,6 +41,7 @@ size_t declinedBufferSize(int32_t opcode)
 }
 
 const char* const kHostNames[] = {"Shape", "Rate", "Depth", "Wet", "Feedback", "Delay"};
+const char* const kHostLabels[] = {"", "Hz", "%", "%", "%", "ms"};
 
 // A NUL-terminated text of random length and bytes (1..255, so the text ends where
 // the host means it to).
@@ -332,6 +333,10 @@ class Abuser
             else if (opcode == effGetParamName && index < abuse::kParams)
             {
                 EXPECT_STREQ(text.text(), kHostNames[index]) << m_trace;
+            }
+            else if (opcode == effGetParamLabel && index < abuse::kParams)
+            {
+                EXPECT_STREQ(text.text(), kHostLabels[index]) << m_trace;
             }
             break;
         }
