@@ -119,11 +119,6 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
     const __m256 vLow = _mm256_set1_ps(1.0f - D);
     const __m256 vL = _mm256_set1_ps(fL);
     const __m256 zero = _mm256_setzero_ps();
-    const __m256i vLi = _mm256_set1_epi32(L);
-    const __m256i vLm1 = _mm256_set1_epi32(L - 1);
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i eight = _mm256_set1_epi32(8);
-    const __m256i izero = _mm256_setzero_si256();
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256 k045 = _mm256_set1_ps(0.45f);
     const __m256 k15 = _mm256_set1_ps(1.5f);
@@ -261,28 +256,20 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
                     __m256 xr = _mm256_add_ps(v, _mm256_loadu_ps(readPositions + k));
                     xr = _mm256_blendv_ps(xr, _mm256_sub_ps(xr, vL), _mm256_cmp_ps(xr, vL, _CMP_GE_OQ));
                     xr = _mm256_blendv_ps(xr, _mm256_add_ps(xr, vL), _mm256_cmp_ps(xr, zero, _CMP_LT_OQ));
-                    xr = _mm256_blendv_ps(zero, xr, _mm256_cmp_ps(xr, zero, _CMP_GE_OQ));
-                    xr = _mm256_min_ps(xr, vL);
-                    xr = _mm256_blendv_ps(xr, _mm256_sub_ps(xr, vL), _mm256_cmp_ps(xr, vL, _CMP_GE_OQ));
+                    // Inside [0, L) the scalar step's further limits leave xr as it is;
+                    // anything else (NaN included) goes sample by sample.
+                    const __m256 inRange =
+                        _mm256_and_ps(_mm256_cmp_ps(xr, zero, _CMP_GE_OQ), _mm256_cmp_ps(xr, vL, _CMP_LT_OQ));
                     const __m256i iv = _mm256_cvttps_epi32(xr);
                     frac = _mm256_sub_ps(xr, _mm256_cvtepi32_ps(iv));
-                    __m256i jv = _mm256_add_epi32(iv, one);
-                    jv = _mm256_sub_epi32(jv, _mm256_and_si256(_mm256_cmpgt_epi32(jv, vLm1), vLi));
-                    // The reads must be eight consecutive pairs and lie outside this
-                    // block's eight writes.
+                    // The reads must be eight consecutive pairs base + e, base + e + 1
+                    // without a wrap (base + 8 < L), and lie outside this block's
+                    // eight writes [write, write + 7], which do not wrap either.
                     base = _mm_cvtsi128_si32(_mm256_castsi256_si128(iv));
-                    const __m256i expected = _mm256_add_epi32(_mm256_set1_epi32(base), step);
-                    __m256i bad = _mm256_xor_si256(_mm256_cmpeq_epi32(iv, expected), _mm256_set1_epi32(-1));
-                    bad = _mm256_or_si256(bad,
-                                          _mm256_xor_si256(_mm256_cmpeq_epi32(jv, _mm256_add_epi32(iv, one)),
-                                                           _mm256_set1_epi32(-1)));
-                    __m256i rel = _mm256_sub_epi32(iv, _mm256_set1_epi32(writeFrames[k]));
-                    rel = _mm256_add_epi32(rel, _mm256_and_si256(_mm256_cmpgt_epi32(izero, rel), vLi));
-                    bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(eight, rel));
-                    __m256i relj = _mm256_sub_epi32(jv, _mm256_set1_epi32(writeFrames[k]));
-                    relj = _mm256_add_epi32(relj, _mm256_and_si256(_mm256_cmpgt_epi32(izero, relj), vLi));
-                    bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(eight, relj));
-                    vector = _mm256_testz_si256(bad, bad) != 0;
+                    const __m256i consecutive = _mm256_cmpeq_epi32(iv, _mm256_add_epi32(_mm256_set1_epi32(base), step));
+                    const int write = writeFrames[k];
+                    vector = _mm256_movemask_ps(_mm256_and_ps(inRange, _mm256_castsi256_ps(consecutive))) == 0xFF &&
+                             base + 8 < L && (base + 8 < write || base > write + 7);
                 }
                 if (!vector)
                 {
