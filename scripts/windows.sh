@@ -210,6 +210,10 @@ check_dll() {
   fi
   "$root/scripts/windows-check-dll.sh" "$dll"
   say "built $dll"
+  # The command-line host must run on a bare Windows too.
+  if [ -f "$build/tools/zarvex-render.exe" ]; then
+    "$root/scripts/windows-check-dll.sh" --program "$build/tools/zarvex-render.exe"
+  fi
 }
 
 # Xvfb, a fresh Wine prefix in the build folder, Wine's fonts, no window manager
