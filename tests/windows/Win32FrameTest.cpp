@@ -228,9 +228,14 @@ TEST_F(Win32FrameTest, PresentOutsideThePaintShowsOnlyTheArea)
     EXPECT_EQ(GetPixel(dc, 35, 15), RGB(0xFF, 0x80, 0x00));
     EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 0));
     ReleaseDC(m_window, dc);
-    // Areas reaching outside the surface are cut, null pixels ignored.
+    // An area reaching outside the surface is cut to it; null pixels change nothing.
     m_frame->present(pixels.data(), 64, 64, 48, platform::Rect{-10, -10, 500, 500});
     m_frame->present(nullptr, 64, 64, 48, platform::Rect{0, 0, 64, 48});
+    dc = GetDC(m_window);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0xFF, 0));
+    EXPECT_EQ(GetPixel(dc, 63, 47), RGB(0, 0xFF, 0));
+    EXPECT_EQ(GetPixel(dc, 35, 15), RGB(0xFF, 0x80, 0x00));
+    ReleaseDC(m_window, dc);
 }
 
 TEST_F(Win32FrameTest, MouseMessagesReachTheCallback)
