@@ -236,6 +236,10 @@ start_wine() {
   export WINEDEBUG=-all
   # No Mono or Gecko installers during the prefix set-up.
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  # A server left from an earlier run would outlive its removed prefix.
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 </dev/null || true
+  fi
   rm -rf "$WINEPREFIX"
   # The first wine processes start helpers that keep inherited output open.
   wineboot -i >"$build/wineboot.log" 2>&1 </dev/null
