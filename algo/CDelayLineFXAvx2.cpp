@@ -10,6 +10,8 @@
 #include "algo/CDelayLineFX.h"
 #include "algo/DelayLineMath.h"
 
+#include <cstring>
+
 #if ZARVEX_HAVE_AVX2_PATH
 #include <immintrin.h>
 
@@ -135,6 +137,7 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
     float* readPositions = m_readPositions.data();
     // Per block of eight: the shared positions allow the vector path.
     int* blockShared = m_blockShared.data();
+    int* chunkSource = ml.m_chunkSource.data();
 
     int i0 = 0;
     while (i0 < n)
@@ -143,11 +146,18 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
         // chunk length is n, as in the scalar ticks).
         if (ml.m_nChunkPosition >= n)
         {
-            ml.m_pLfo->generate(ml.m_chunk.rows(), n);
+            // A shorter chunk leaves the rest of the shared rows' old values in place.
+            if (n < ml.m_nSharedLength)
+                ml.unshareChunk();
+            ml.m_pLfo->generateDistinct(ml.m_chunk.rows(), n, chunkSource);
             ml.m_nChunkPosition = 0;
+            ml.m_nSharedLength = n;
         }
         const int run = n - i0 < n - ml.m_nChunkPosition ? n - i0 : n - ml.m_nChunkPosition;
         const int cp0 = ml.m_nChunkPosition;
+        // Values beyond the shared ones (an older chunk's) are in every channel's own row.
+        if (cp0 + run > ml.m_nSharedLength)
+            ml.unshareChunk();
 
         // The shared positions of both lines, sample by sample, as the ticks advance them.
         {
@@ -236,7 +246,7 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
         {
             float* modRow = ml.row(c);
             float* blendRow = bl.m_ring.data() + static_cast<std::size_t>(c) * bl.m_nRowStride;
-            const float* chunk = ml.m_chunk.row(c) + cp0;
+            const float* chunk = ml.m_chunk.row(chunkSource[c]) + cp0;
             const float* x = in[c] + i0;
             float* y = out[c] + i0;
             ChannelState st = {m_blendState[c], m_delayedState[c], m_feedbackState[c]};
@@ -266,9 +276,11 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
                     // without a wrap (base + 8 < L), and lie outside this block's
                     // eight writes [write, write + 7], which do not wrap either.
                     base = _mm_cvtsi128_si32(_mm256_castsi256_si128(iv));
-                    const __m256i consecutive = _mm256_cmpeq_epi32(iv, _mm256_add_epi32(_mm256_set1_epi32(base), step));
+                    const __m256i consecutive =
+                        _mm256_cmpeq_epi32(iv, _mm256_add_epi32(_mm256_set1_epi32(base), step));
                     const int write = writeFrames[k];
-                    vector = _mm256_movemask_ps(_mm256_and_ps(inRange, _mm256_castsi256_ps(consecutive))) == 0xFF &&
+                    vector = _mm256_movemask_ps(_mm256_and_ps(inRange, _mm256_castsi256_ps(consecutive))) ==
+                                 0xFF &&
                              base + 8 < L && (base + 8 < write || base > write + 7);
                 }
                 if (!vector)

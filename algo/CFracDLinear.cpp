@@ -1,5 +1,7 @@
 #include "algo/CFracDLinear.h"
 
+#include <cstring>
+
 CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, float maxDelayMs,
                            float initialDelay)
     : m_nChannels(channels)
@@ -20,6 +22,8 @@ CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, floa
     , m_nGlideCounter(0)
     , m_pPhaseDegrees(new float[channels]())
     , m_chunk(channels, chunkLength)
+    , m_chunkSource(channels > 0 ? channels : 1)
+    , m_nSharedLength(0)
     , m_ring(static_cast<std::size_t>(channels) * m_nRowStride)
     , m_pLfo(new CLfo(channels, sampleRate))
 {
@@ -28,6 +32,8 @@ CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, floa
     m_fDelay = D < longest ? D : longest;
     if (m_fDelay < 0.0f)
         m_fDelay = 0.0f;
+    for (std::size_t c = 0; c < m_chunkSource.size(); ++c)
+        m_chunkSource[c] = static_cast<int>(c);
 }
 
 CFracDLinear::~CFracDLinear()
@@ -45,8 +51,24 @@ void CFracDLinear::nextChunk(int chunkLength)
     }
 }
 
+void CFracDLinear::unshareChunk()
+{
+    if (m_nSharedLength <= 0)
+        return;
+    for (int c = 0; c < m_nChannels; ++c)
+    {
+        const int source = m_chunkSource[c];
+        if (source != c)
+            std::memcpy(m_chunk.row(c), m_chunk.row(source),
+                        sizeof(float) * static_cast<std::size_t>(m_nSharedLength));
+        m_chunkSource[c] = c;
+    }
+    m_nSharedLength = 0;
+}
+
 void CFracDLinear::tick(const float* in, float* out, int chunkLength)
 {
+    unshareChunk();
     if (chunkLength > m_nChunkLength)
         chunkLength = m_nChunkLength;
     nextChunk(chunkLength);

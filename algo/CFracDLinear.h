@@ -4,6 +4,8 @@
 #include "algo/Simd.h"
 #include "standardLib/CBuffer2D.h"
 
+#include <vector>
+
 // The modulated delay line: a ring of L samples per channel read at a fractional
 // position with linear interpolation, delaying by D - v where D is the base delay
 // and v the oscillator value. A change of D glides over m_nGlideLength samples.
@@ -49,7 +51,11 @@ class CFracDLinear
     CLfo& lfo() { return *m_pLfo; }
     // The current oscillator chunk of channel c and the next position read from it;
     // tests may reshape a chunk between ticks.
-    float* chunkRow(int c) { return m_chunk.row(c); }
+    float* chunkRow(int c)
+    {
+        unshareChunk();
+        return m_chunk.row(c);
+    }
     int getChunkPosition() const { return m_nChunkPosition; }
 
     friend class CDelayLineFX;
@@ -89,6 +95,9 @@ class CFracDLinear
     float* row(int c) { return m_ring.data() + static_cast<std::size_t>(c) * m_nRowStride; }
     // Generates the next chunk when the current one is used up.
     void nextChunk(int chunkLength);
+    // Gives every channel sharing another's chunk row its own copy of the shared
+    // values, as generate leaves the rows.
+    void unshareChunk();
 
     int m_nChannels;
     int m_nRowStride;
@@ -109,6 +118,11 @@ class CFracDLinear
     float* m_pPhaseDegrees;
     // Oscillator output, one row per channel.
     standardLib::CBuffer2D<float> m_chunk;
+    // The vector path generates a chunk without copying the rows of channels in the
+    // same state as an earlier one: channel c then finds its first
+    // m_nSharedLength values in row m_chunkSource[c]. 0: every row is its own.
+    std::vector<int> m_chunkSource;
+    int m_nSharedLength;
     // One row of L + 1 samples per channel (rows m_nRowStride apart); indices wrap
     // at L, the last sample of a row is silent.
     simd::CAlignedFloats m_ring;

@@ -136,6 +136,16 @@ bool CLfo::sameState(int a, int b) const
 
 void CLfo::generate(float** out, int n)
 {
+    generateRows(out, n, nullptr);
+}
+
+void CLfo::generateDistinct(float** out, int n, int* source)
+{
+    generateRows(out, n, source);
+}
+
+void CLfo::generateRows(float** out, int n, int* source)
+{
     const float omega = m_fRadiansPerSample * m_fRate;
     // A channel in the same state as an earlier one (the same phase, as without a
     // speaker layout) gets the same values: they are copied instead of computed.
@@ -149,9 +159,12 @@ void CLfo::generate(float** out, int n)
     for (int c = 0; c < m_nChannels; ++c)
     {
         const int twin = m_pTwin[c];
+        if (source != nullptr)
+            source[c] = twin >= 0 ? twin : c;
         if (twin >= 0)
         {
-            std::memcpy(out[c], out[twin], sizeof(float) * (n > 0 ? n : 0));
+            if (source == nullptr)
+                std::memcpy(out[c], out[twin], sizeof(float) * (n > 0 ? n : 0));
             m_pPosition[c] = m_pPosition[twin];
             m_pSineCounter[c] = m_pSineCounter[twin];
             m_pGliding[c] = m_pGliding[twin];

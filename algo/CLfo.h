@@ -26,6 +26,10 @@ class CLfo
     void setPhase(int degrees, int c);
     // Writes n values for every channel into out[c].
     void generate(float** out, int n);
+    // As generate, but a channel in the same state as an earlier channel gets no
+    // values of its own: source[c] names the channel whose row holds its values
+    // (c itself for a channel computed in its own row). source holds the channels.
+    void generateDistinct(float** out, int n, int* source);
 
     int getPeriod() const { return m_nPeriod; }
     int getHalfPeriod() const { return m_nHalfPeriod; }
@@ -41,6 +45,7 @@ class CLfo
 
   private:
     bool sameState(int a, int b) const;
+    void generateRows(float** out, int n, int* source);
     void generateSine(int c, float* out, int n, float omega);
     void generateTriangle(int c, float* out, int n);
 

@@ -272,3 +272,74 @@ TEST(CDelayLineFX, ShapeOneOrMoreSelectsTheTriangle)
         EXPECT_EQ(core.modulatedLine().lfo().getShape(), 0);
     }
 }
+
+TEST(CDelayLineFX, SharedOscillatorRowsSurviveChangingSizesAndPaths)
+{
+    if (!simd::useAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    // Channels in the same oscillator state share the vector path's chunk row. A
+    // call longer than the last chunk reads on into an older chunk's values before
+    // it generates, so each channel's own row must hold what generate would have
+    // left there, whichever path comes next. One core takes turns between the
+    // paths, one stays on the vector path, one stays scalar. Channel 3 shares
+    // channel 0's row from the start, channel 2 only after a phase change.
+    const int channels = 4;
+    const int sizes[] = {1024, 300, 1024, 1024, 47, 700, 1024, 300, 300, 1024};
+    // The call of the phase change moves where in the size pattern channel 2 starts sharing.
+    for (int change = 3; change < 13; ++change)
+    {
+        CDelayLineFX turns(48000.0f, 1024, channels, 50.0f, 0.0f),
+            vector(48000.0f, 1024, channels, 50.0f, 0.0f), plain(48000.0f, 1024, channels, 50.0f, 0.0f);
+        for (CDelayLineFX* core : {&turns, &vector, &plain})
+        {
+            setUp(*core);
+            core->setShape(0);
+            core->setLfoRate(2.0f);
+            core->setLfoDepth(0.8f);
+            core->setFeedback(0.5f);
+            core->setWet(0.6f);
+            core->setDelayTime(3.0f);
+            core->setChannelPhase(90.0f, 1);
+            core->setChannelPhase(45.0f, 2);
+        }
+        std::vector<std::vector<float>> in(channels, std::vector<float>(1024)),
+            outTurns(channels, std::vector<float>(1024)), outVector(channels, std::vector<float>(1024)),
+            outPlain(channels, std::vector<float>(1024));
+        std::vector<float*> ip(channels), opt(channels), opv(channels), opp(channels);
+        for (int c = 0; c < channels; ++c)
+        {
+            ip[c] = in[c].data();
+            opt[c] = outTurns[c].data();
+            opv[c] = outVector[c].data();
+            opp[c] = outPlain[c].data();
+        }
+        std::uint32_t h = 99;
+        for (int call = 0; call < 160; ++call)
+        {
+            const int n = sizes[call % 10];
+            // Channel 2 joins channel 0's curve: it shares its row once both glides end.
+            if (call == change)
+                for (CDelayLineFX* core : {&turns, &vector, &plain})
+                    core->setChannelPhase(0.0f, 2);
+            for (auto& row : in)
+                for (float& v : row)
+                {
+                    h = h * 1664525u + 1013904223u;
+                    v = static_cast<float>(static_cast<int>(h >> 9)) / 4194304.0f - 1.0f;
+                }
+            if (call % 3 == 2)
+                turns.processScalar(ip.data(), opt.data(), n);
+            else
+                turns.processAvx2(ip.data(), opt.data(), n);
+            vector.processAvx2(ip.data(), opv.data(), n);
+            plain.processScalar(ip.data(), opp.data(), n);
+            for (int c = 0; c < channels; ++c)
+            {
+                ASSERT_EQ(0, std::memcmp(outTurns[c].data(), outPlain[c].data(), sizeof(float) * n))
+                    << "change " << change << " turns, call " << call << " channel " << c;
+                ASSERT_EQ(0, std::memcmp(outVector[c].data(), outPlain[c].data(), sizeof(float) * n))
+                    << "change " << change << " vector, call " << call << " channel " << c;
+            }
+        }
+    }
+}

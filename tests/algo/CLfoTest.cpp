@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -193,4 +194,44 @@ TEST(CLfo, VectorAndScalarGenerationAgreeBitForBit)
                         << "shape " << shape << " n " << n << " block " << block << " channel " << c;
             }
         }
+}
+
+TEST(CLfo, DistinctGenerationNamesTheRowThatHoldsEachChannel)
+{
+    // Channels 0 and 2 share phase 0, channel 1 has its own: generateDistinct
+    // computes only rows 0 and 1 and sends channel 2 to row 0; the values and the
+    // state it leaves are those of generate.
+    for (int shape : {0, 2})
+    {
+        CLfo all(3, 48000.0f), distinct(3, 48000.0f);
+        for (CLfo* l : {&all, &distinct})
+        {
+            l->setRate(1.3f);
+            l->setAmplitude(60.0f);
+            l->setShape(shape);
+            l->setPhase(90, 1);
+        }
+        Chunk a(3, 1024), b(3, 1024);
+        std::fill(b.rows[2].begin(), b.rows[2].end(), 12345.0f);
+        int source[3] = {-1, -1, -1};
+        for (int block = 0; block < 30; ++block)
+        {
+            all.generate(a.ptr.data(), 1024);
+            distinct.generateDistinct(b.ptr.data(), 1024, source);
+            ASSERT_EQ(source[0], 0);
+            ASSERT_EQ(source[1], 1);
+            ASSERT_EQ(source[2], 0);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(0, std::memcmp(a.rows[c].data(), b.rows[source[c]].data(), sizeof(float) * 1024))
+                    << "shape " << shape << " block " << block << " channel " << c;
+            // The shared row is not written.
+            ASSERT_EQ(b.rows[2][0], 12345.0f);
+            for (int c = 0; c < 3; ++c)
+            {
+                ASSERT_EQ(all.getPosition(c), distinct.getPosition(c));
+                ASSERT_EQ(all.getSineCounter(c), distinct.getSineCounter(c));
+                ASSERT_EQ(all.isGliding(c), distinct.isGliding(c));
+            }
+        }
+    }
 }
