@@ -367,16 +367,11 @@ class Abuser
             break;
         }
         case effEditOpen:
-            // Without a window system the editor cannot open; if it does, it is
-            // closed at once so that keys never reach its controls.
-            if (m_editor)
-            {
-                EXPECT_EQ(dispatch(opcode, index, value, nullptr, opt), 1) << m_trace;
-            }
-            else if (dispatch(opcode, index, value, nullptr, opt) != 0)
-            {
+            // The editor opens in a memory frame. Without useEditor it is closed at
+            // once, so that keys never reach its controls.
+            EXPECT_EQ(dispatch(opcode, index, value, nullptr, opt), 1) << m_trace;
+            if (!m_editor)
                 dispatch(effEditClose, 0, 0, nullptr, 0.0f);
-            }
             break;
         case effEditClose:
         case effEditIdle:
@@ -600,7 +595,6 @@ struct Messages
 // on one instance; the bank must be what the calls asked for, all along.
 TEST(Dispatcher, RandomCallsKeepBuffersAndBankIntact)
 {
-    setenv("DISPLAY", "", 1); // no editor window may open under the random calls
     for (uint32_t run = 0; run < 4; ++run)
     {
         Random random(100 + run);
@@ -608,6 +602,8 @@ TEST(Dispatcher, RandomCallsKeepBuffersAndBankIntact)
         abuse::Watchdog watchdog(abuse::kBudget, random.seed);
         hostlib::PluginHost host;
         ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
+        // No window may open under the random calls: effEditOpen opens a memory frame.
+        ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame), 1);
         BankModel model;
         model.capture(host);
         // The bank pointer handed out first stays valid for the plug-in's life.
@@ -679,10 +675,10 @@ TEST(Dispatcher, RandomCallsWithTheEditorOpen)
 // random run could miss.
 TEST(Dispatcher, EveryOpcodeWithEdgeArguments)
 {
-    setenv("DISPLAY", "", 1);
     abuse::Watchdog watchdog(abuse::kBudget, 0);
     hostlib::PluginHost host;
     ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
+    ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame), 1);
     const intptr_t kValues[] = {0, -1, 1, INT32_MAX, INT32_MIN, INTPTR_MAX, INTPTR_MIN};
     const int32_t kIndices[] = {0, -1, 1, 6, 7, INT32_MAX, INT32_MIN};
     std::vector<int32_t> opcodes;
