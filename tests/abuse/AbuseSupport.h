@@ -58,22 +58,25 @@ struct Random
     {
         return std::uniform_int_distribution<int32_t>(low, high)(engine);
     }
-    float uniformFloat(float low, float high) { return std::uniform_real_distribution<float>(low, high)(engine); }
+    float uniformFloat(float low, float high)
+    {
+        return std::uniform_real_distribution<float>(low, high)(engine);
+    }
     bool chance(double p) { return std::bernoulli_distribution(p)(engine); }
     // Integers a careless host sends: small, negative, huge, edge values.
     intptr_t wildValue()
     {
-        static const intptr_t kEdges[] = {0,         1,         -1,        2,         5,         9,
-                                          10,        11,        88,        880,       1024,      65536,
-                                          INT32_MAX, INT32_MIN, INTPTR_MAX, INTPTR_MIN, -880,    100000000};
+        static const intptr_t kEdges[] = {0,         1,         -1,         2,          5,    9,
+                                          10,        11,        88,         880,        1024, 65536,
+                                          INT32_MAX, INT32_MIN, INTPTR_MAX, INTPTR_MIN, -880, 100000000};
         if (chance(0.6))
             return kEdges[uniform(0, static_cast<int32_t>(std::size(kEdges)) - 1)];
         return static_cast<intptr_t>(engine()) - static_cast<intptr_t>(INT32_MAX);
     }
     float wildFloat()
     {
-        static const float kEdges[] = {0.0f,  1.0f, -1.0f, 0.5f, 44100.0f, 1e30f, -1e30f, 1e-30f,
-                                       NAN,   INFINITY, -INFINITY, 2.0f, 768000.0f};
+        static const float kEdges[] = {0.0f,   1.0f, -1.0f,    0.5f,      44100.0f, 1e30f,    -1e30f,
+                                       1e-30f, NAN,  INFINITY, -INFINITY, 2.0f,     768000.0f};
         if (chance(0.5))
             return kEdges[uniform(0, static_cast<int32_t>(std::size(kEdges)) - 1)];
         return uniformFloat(-10.0f, 10.0f);
@@ -368,7 +371,8 @@ struct BankModel
         {
             float value = host.getParameter(i);
             if (!(value >= 0.0f && value <= 1.0f))
-                return ::testing::AssertionFailure() << "parameter " << i << " is " << value << ", outside 0..1";
+                return ::testing::AssertionFailure()
+                       << "parameter " << i << " is " << value << ", outside 0..1";
             if (std::fabs(value - live[i]) > 1e-5f)
                 return ::testing::AssertionFailure()
                        << "parameter " << i << " is " << value << ", expected " << live[i];

@@ -37,9 +37,9 @@ TEST(Rates, AnyRateKeepsProcessingSafe)
     Random random(200);
     SCOPED_TRACE("seed " + std::to_string(random.seed));
     abuse::Watchdog watchdog(abuse::kBudget, random.seed);
-    const float kRates[] = {0.0f,     1.0f,      2.0f,      7.0f,      100.0f,   1000.0f, 8000.0f,
-                            11025.0f, 44100.0f,  48000.0f,  88200.0f,  96000.0f, 176400.0f,
-                            192000.0f, 384000.0f, 768000.0f, 0.5f,     -44100.0f, NAN,   INFINITY};
+    const float kRates[] = {0.0f,      1.0f,      2.0f,     7.0f,      100.0f,   1000.0f,   8000.0f,
+                            11025.0f,  44100.0f,  48000.0f, 88200.0f,  96000.0f, 176400.0f, 192000.0f,
+                            384000.0f, 768000.0f, 0.5f,     -44100.0f, NAN,      INFINITY};
     Running running(44100.0f, 512);
     GuardedAudio audio(6, 512);
     for (float rate : kRates)
@@ -168,7 +168,7 @@ TEST(NonFinite, OutputRecoversAfterABurst)
     const float kBurst[] = {NAN, INFINITY, -INFINITY, 3e38f, -3e38f};
     const int32_t block = 512;
     const int32_t rate = 48000;
-    for (int32_t program = 0; program < abuse::kPrograms; program += abuse::kScale > 1 ? 3 : 1)
+    for (int32_t program = 0; program<abuse::kPrograms; program += abuse::kScale> 1 ? 3 : 1)
     {
         Running running(static_cast<float>(rate), block);
         running.host.setProgram(program);

@@ -18,7 +18,8 @@ std::vector<unsigned char> onStepBank(Random& random)
         for (int32_t i = 0; i < abuse::kParams; ++i)
         {
             int32_t k = random.uniform(0, abuse::stepsOf(i));
-            abuse::storeBigEndian(record + 4 * i, static_cast<float>(k) / static_cast<float>(abuse::stepsOf(i)));
+            abuse::storeBigEndian(record + 4 * i,
+                                  static_cast<float>(k) / static_cast<float>(abuse::stepsOf(i)));
         }
         for (size_t b = 0; b < abuse::kNameSize; ++b)
             record[abuse::kNameOffset + b] = static_cast<unsigned char>(random.uniform(0, 255));
@@ -57,14 +58,16 @@ TEST(Chunks, OnStepChunkComesBackIdentical)
                 ASSERT_EQ(back[at], bank[at]) << "round " << round << " byte " << at;
             }
         }
-        std::vector<unsigned char> program(bank.begin() + abuse::kRecordSize, bank.begin() + 2 * abuse::kRecordSize);
+        std::vector<unsigned char> program(bank.begin() + abuse::kRecordSize,
+                                           bank.begin() + 2 * abuse::kRecordSize);
         EXPECT_EQ(host.setChunk(program.data(), program.size(), true), 0);
         std::vector<unsigned char> programBack = host.getChunk(true);
         ASSERT_EQ(programBack.size(), abuse::kRecordSize);
         EXPECT_TRUE(std::equal(programBack.begin() + abuse::kNameOffset, programBack.end(),
                                program.begin() + abuse::kNameOffset));
         for (int32_t i = 0; i < abuse::kParams; ++i)
-            EXPECT_NEAR(abuse::loadBigEndian(&programBack[4 * i]), abuse::loadBigEndian(&program[4 * i]), 1e-6f);
+            EXPECT_NEAR(abuse::loadBigEndian(&programBack[4 * i]), abuse::loadBigEndian(&program[4 * i]),
+                        1e-6f);
     }
 }
 
@@ -90,17 +93,19 @@ TEST(Chunks, RandomChunksChangeOnlyWhatTheyCover)
             model.setProgram(program);
         }
         const bool isProgram = random.chance(0.4);
-        size_t length = static_cast<size_t>(random.chance(0.5) ? random.uniform(1, 100) : random.uniform(1, 1800));
+        size_t length =
+            static_cast<size_t>(random.chance(0.5) ? random.uniform(1, 100) : random.uniform(1, 1800));
         GuardedBuffer chunk(length);
         for (size_t i = 0; i < length; ++i)
             chunk.data()[i] = static_cast<unsigned char>(random.uniform(0, 255));
         std::vector<unsigned char> sent(chunk.data(), chunk.data() + length);
-        EXPECT_EQ(host.dispatch(effSetChunk, isProgram ? 1 : 0, static_cast<intptr_t>(length), chunk.data()), 0);
+        EXPECT_EQ(host.dispatch(effSetChunk, isProgram ? 1 : 0, static_cast<intptr_t>(length), chunk.data()),
+                  0);
         ASSERT_TRUE(chunk.intact());
         ASSERT_TRUE(std::equal(sent.begin(), sent.end(), chunk.data())) << "the plug-in wrote into the chunk";
         model.setChunk(sent.data(), static_cast<intptr_t>(length), isProgram);
-        ASSERT_TRUE(model.matches(host)) << "round " << round << ", " << length << " bytes"
-                                         << (isProgram ? " program" : " bank");
+        ASSERT_TRUE(model.matches(host))
+            << "round " << round << ", " << length << " bytes" << (isProgram ? " program" : " bank");
     }
 }
 

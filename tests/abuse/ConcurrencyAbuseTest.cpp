@@ -83,7 +83,7 @@ TEST(Concurrency, ControlCallsWhileProcessing)
         model.capture(host);
 
         AudioThread audio(host, random.seed + 1);
-        static const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 22050.0f, 1.0f,
+        static const float kRates[] = {44100.0f,  48000.0f, 96000.0f, 22050.0f,  1.0f,
                                        768000.0f, 0.0f,     NAN,      192000.0f, 8000.0f};
         const int operations = abuse::scaled(4000);
         for (int op = 0; op < operations && audio.m_fault.empty(); ++op)
@@ -180,8 +180,8 @@ void windowThreadBesideAudioAndControl(bool closeAndReopen)
     hostlib::PluginHost host;
     ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
     std::atomic<int> messages{0};
-    HeadlessMessageSink sink{[](const char*, const char*, void* user) { ++*static_cast<std::atomic<int>*>(user); },
-                             &messages};
+    HeadlessMessageSink sink{
+        [](const char*, const char*, void* user) { ++*static_cast<std::atomic<int>*>(user); }, &messages};
     ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessMessageSink, &sink), 1);
     ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame), 1);
     host.setSampleRate(48000.0f);
@@ -205,7 +205,8 @@ void windowThreadBesideAudioAndControl(bool closeAndReopen)
                 case 1:
                 {
                     HeadlessPixels pixels{};
-                    if (host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessGetPixels, &pixels) == 1)
+                    if (host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessGetPixels, &pixels) ==
+                        1)
                         frames.fetch_add(1);
                     break;
                 }
@@ -218,8 +219,8 @@ void windowThreadBesideAudioAndControl(bool closeAndReopen)
                     break;
                 default:
                 {
-                    HeadlessMouse mouse{events.uniform(0, 3), events.uniform(0, 189), events.uniform(0, 250), 1,
-                                        events.uniformFloat(-2.0f, 2.0f)};
+                    HeadlessMouse mouse{events.uniform(0, 3), events.uniform(0, 189), events.uniform(0, 250),
+                                        1, events.uniformFloat(-2.0f, 2.0f)};
                     host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessMouse, &mouse);
                     break;
                 }

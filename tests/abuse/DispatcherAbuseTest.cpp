@@ -18,9 +18,9 @@ constexpr size_t kAnyStruct = 256; // room for any interface record an unused op
 // Opcodes that do nothing here: they answer 0 and leave the host's buffer alone.
 bool isDeclined(int32_t opcode)
 {
-    static const int32_t kDeclined[] = {9,  16, 17, 18, 20, 21, 25, 28, 29, 30, 31, 32, 33, 34, 36, 37,
-                                        38, 39, 40, 41, 43, 46, 48, 53, 54, 55, 56, 57, 62, 64, 65, 66,
-                                        67, 68, 70, 71, 72, 74, 75, 76, 77, 78, 79, 80};
+    static const int32_t kDeclined[] = {9,  16, 17, 18, 20, 21, 25, 28, 29, 30, 31, 32, 33, 34, 36,
+                                        37, 38, 39, 40, 41, 43, 46, 48, 53, 54, 55, 56, 57, 62, 64,
+                                        65, 66, 67, 68, 70, 71, 72, 74, 75, 76, 77, 78, 79, 80};
     return std::find(std::begin(kDeclined), std::end(kDeclined), opcode) != std::end(kDeclined);
 }
 
@@ -51,7 +51,8 @@ std::unique_ptr<GuardedBuffer> randomText(Random& random, size_t maxLength)
     auto text = std::make_unique<GuardedBuffer>(length + 1);
     bool printable = random.chance(0.7);
     for (size_t i = 0; i < length; ++i)
-        text->data()[i] = static_cast<unsigned char>(printable ? random.uniform(32, 126) : random.uniform(1, 255));
+        text->data()[i] =
+            static_cast<unsigned char>(printable ? random.uniform(32, 126) : random.uniform(1, 255));
     text->data()[length] = 0;
     return text;
 }
@@ -155,7 +156,7 @@ std::vector<unsigned char> arrangement(Random& random, int32_t channels)
 
 float wildSampleRate(Random& random)
 {
-    static const float kRates[] = {0.0f,     1.0f,     -1.0f,    NAN,      INFINITY, 8000.0f,
+    static const float kRates[] = {0.0f,     1.0f,     -1.0f,    NAN,      INFINITY,  8000.0f,
                                    22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 768000.0f};
     return random.chance(0.8) ? kRates[random.uniform(0, 11)] : random.uniformFloat(1.0f, 768000.0f);
 }
@@ -206,8 +207,9 @@ class Abuser
         if (m_random.chance(0.8))
         {
             static const int32_t kButtons[] = {0, 1, 1 | 16, 1 | 8, 1 | 32, 4};
-            HeadlessMouse mouse{m_random.uniform(0, 3), m_random.uniform(-10, 200), m_random.uniform(-10, 260),
-                                kButtons[m_random.uniform(0, 5)], m_random.uniformFloat(-3.0f, 3.0f)};
+            HeadlessMouse mouse{m_random.uniform(0, 3), m_random.uniform(-10, 200),
+                                m_random.uniform(-10, 260), kButtons[m_random.uniform(0, 5)],
+                                m_random.uniformFloat(-3.0f, 3.0f)};
             m_trace = "mouse " + std::to_string(mouse.kind) + " at " + std::to_string(mouse.x) + "," +
                       std::to_string(mouse.y);
             m_host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessMouse, &mouse);
@@ -251,12 +253,14 @@ class Abuser
         ASSERT_TRUE(m_audio.intact()) << m_trace;
         for (size_t c = 0; c < 6; ++c)
             for (int32_t i = 0; i < frames; ++i)
-                ASSERT_TRUE(std::isfinite(m_audio.out(c)[i])) << m_trace << " channel " << c << " sample " << i;
+                ASSERT_TRUE(std::isfinite(m_audio.out(c)[i]))
+                    << m_trace << " channel " << c << " sample " << i;
     }
 
     void setParameter()
     {
-        int32_t index = m_random.chance(0.8) ? m_random.uniform(0, 5) : static_cast<int32_t>(m_random.wildValue());
+        int32_t index =
+            m_random.chance(0.8) ? m_random.uniform(0, 5) : static_cast<int32_t>(m_random.wildValue());
         float value = m_random.chance(0.7) ? m_random.uniformFloat(0.0f, 1.0f) : m_random.wildFloat();
         m_trace = "setParameter " + std::to_string(index) + " " + std::to_string(value);
         m_host.setParameter(index, value);
@@ -277,7 +281,8 @@ class Abuser
         int32_t opcode = m_random.chance(0.02) ? kEditClipRect : m_random.uniform(0, 80);
         if (opcode == effClose)
             opcode = effOpen; // closing ends the run; the lifecycle test does it
-        int32_t index = m_random.chance(0.5) ? m_random.uniform(-2, 8) : static_cast<int32_t>(m_random.wildValue());
+        int32_t index =
+            m_random.chance(0.5) ? m_random.uniform(-2, 8) : static_cast<int32_t>(m_random.wildValue());
         intptr_t value = m_random.wildValue();
         float opt = m_random.wildFloat();
         bool withPointer = m_random.chance(0.85);
@@ -312,8 +317,10 @@ class Abuser
             if (!withPointer)
                 break;
             ASSERT_TRUE(text.terminated()) << m_trace;
-            const char* name = reinterpret_cast<const char*>(m_model.record(m_model.current) + abuse::kNameOffset);
-            EXPECT_EQ(std::string(text.text()), std::string(name, strnlen(name, kVstMaxProgNameLen))) << m_trace;
+            const char* name =
+                reinterpret_cast<const char*>(m_model.record(m_model.current) + abuse::kNameOffset);
+            EXPECT_EQ(std::string(text.text()), std::string(name, strnlen(name, kVstMaxProgNameLen)))
+                << m_trace;
             break;
         }
         case effGetParamLabel:
@@ -378,7 +385,8 @@ class Abuser
             dispatch(opcode, index, value, nullptr, opt);
             break;
         case effIdentify:
-            EXPECT_EQ(dispatch(opcode, index, value, nullptr, opt), fourCharCode('N', 'v', 'E', 'f')) << m_trace;
+            EXPECT_EQ(dispatch(opcode, index, value, nullptr, opt), fourCharCode('N', 'v', 'E', 'f'))
+                << m_trace;
             break;
         case effGetChunk:
             getChunk(index, value, opt, withPointer);
@@ -388,10 +396,12 @@ class Abuser
             std::vector<unsigned char> bytes = randomChunk(m_random, m_host);
             GuardedBuffer chunk(bytes.size());
             std::memcpy(chunk.data(), bytes.data(), bytes.size());
-            intptr_t size = m_random.chance(0.9) ? static_cast<intptr_t>(bytes.size()) : -m_random.uniform(0, 100);
+            intptr_t size =
+                m_random.chance(0.9) ? static_cast<intptr_t>(bytes.size()) : -m_random.uniform(0, 100);
             EXPECT_EQ(dispatch(opcode, index, size, withPointer ? chunk.data() : nullptr, opt), 0) << m_trace;
             ASSERT_TRUE(chunk.intact()) << m_trace;
-            EXPECT_EQ(std::memcmp(chunk.data(), bytes.data(), bytes.size()), 0) << "chunk changed; " << m_trace;
+            EXPECT_EQ(std::memcmp(chunk.data(), bytes.data(), bytes.size()), 0)
+                << "chunk changed; " << m_trace;
             if (withPointer)
                 m_model.setChunk(bytes.data(), size, index != 0);
             break;
@@ -409,7 +419,8 @@ class Abuser
                 index = m_random.uniform(-1, 7);
             intptr_t answer = dispatch(opcode, index, value, withPointer ? buffer.data() : nullptr, opt);
             ASSERT_TRUE(buffer.intact()) << m_trace;
-            EXPECT_EQ(std::memcmp(buffer.data(), text.c_str(), text.size() + 1), 0) << "text changed; " << m_trace;
+            EXPECT_EQ(std::memcmp(buffer.data(), text.c_str(), text.size() + 1), 0)
+                << "text changed; " << m_trace;
             if (!withPointer)
                 EXPECT_EQ(answer, 1) << m_trace;
             else if (index < 0 || index > 6 || std::isnan(number))
@@ -479,7 +490,8 @@ class Abuser
         case effCanDo:
         {
             auto text = randomText(m_random, 80);
-            EXPECT_EQ(dispatch(opcode, index, value, withPointer ? text->data() : nullptr, opt), 0) << m_trace;
+            EXPECT_EQ(dispatch(opcode, index, value, withPointer ? text->data() : nullptr, opt), 0)
+                << m_trace;
             ASSERT_TRUE(text->intact()) << m_trace;
             break;
         }
@@ -518,7 +530,8 @@ class Abuser
             for (size_t i = 0; i < sizeof(ERect); ++i)
                 rect.data()[i] = static_cast<unsigned char>(m_random.uniform(0, 255));
             std::vector<unsigned char> sent(rect.data(), rect.data() + sizeof(ERect));
-            EXPECT_EQ(dispatch(opcode, index, value, withPointer ? rect.data() : nullptr, opt), withPointer ? 1 : 0)
+            EXPECT_EQ(dispatch(opcode, index, value, withPointer ? rect.data() : nullptr, opt),
+                      withPointer ? 1 : 0)
                 << m_trace;
             ASSERT_TRUE(rect.intact()) << m_trace;
             EXPECT_EQ(std::memcmp(rect.data(), sent.data(), sent.size()), 0) << m_trace;
@@ -531,7 +544,8 @@ class Abuser
             ASSERT_TRUE(any.intact()) << m_trace;
             if (opcode != effOpen)
             {
-                ASSERT_TRUE(isDeclined(opcode)) << "opcode " << opcode << " is neither declined nor exercised";
+                ASSERT_TRUE(isDeclined(opcode))
+                    << "opcode " << opcode << " is neither declined nor exercised";
                 EXPECT_TRUE(any.untouched()) << m_trace;
             }
             EXPECT_EQ(answer, 0) << m_trace;
@@ -697,13 +711,16 @@ TEST(Dispatcher, EveryOpcodeWithEdgeArguments)
                     if (op == effVendorSpecific && index == kHeadlessCallIndex)
                         continue;
                     host.dispatch(op, index, value, withBuffer ? buffer.data() : nullptr, NAN);
-                    ASSERT_TRUE(buffer.intact()) << "opcode " << op << " index " << index << " value " << value;
+                    ASSERT_TRUE(buffer.intact())
+                        << "opcode " << op << " index " << index << " value " << value;
                 }
     // Pointer opcodes with null only (their pointers are records a host must fill).
-    for (int32_t op : {effSetChunk, effGetChunk, effEditGetRect, effSetSpeakerArrangement, effGetSpeakerArrangement})
+    for (int32_t op :
+         {effSetChunk, effGetChunk, effEditGetRect, effSetSpeakerArrangement, effGetSpeakerArrangement})
         for (intptr_t value : {intptr_t(0), intptr_t(-1), intptr_t(INT32_MAX), INTPTR_MIN})
-            EXPECT_EQ(host.dispatch(op, 0, op == effGetSpeakerArrangement || op == effSetSpeakerArrangement ? 0 : value,
-                                    nullptr, 0.0f),
+            EXPECT_EQ(host.dispatch(
+                          op, 0, op == effGetSpeakerArrangement || op == effSetSpeakerArrangement ? 0 : value,
+                          nullptr, 0.0f),
                       0)
                 << "opcode " << op;
     // Still a working plug-in with a consistent bank.

@@ -12,7 +12,8 @@ class WatchEveryTest : public ::testing::EmptyTestEventListener
 {
     void OnTestStart(const ::testing::TestInfo&) override
     {
-        m_watchdog = std::make_unique<abuse::Watchdog>(abuse::kBudget + std::chrono::seconds(30), abuse::baseSeed());
+        m_watchdog =
+            std::make_unique<abuse::Watchdog>(abuse::kBudget + std::chrono::seconds(30), abuse::baseSeed());
     }
     void OnTestEnd(const ::testing::TestInfo&) override { m_watchdog.reset(); }
     std::unique_ptr<abuse::Watchdog> m_watchdog;
