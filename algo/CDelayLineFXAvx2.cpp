@@ -10,6 +10,7 @@
 #include "algo/CDelayLineFX.h"
 #include "algo/DelayLineMath.h"
 
+#include <cmath>
 #include <cstring>
 
 #if ZARVEX_HAVE_AVX2_PATH
@@ -175,11 +176,55 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
             const float pending = ml.m_fPendingStep;
             const int glide = ml.m_nGlideLength;
             // Without glides (the usual case) the same steps reduce to counting on.
+            // Between two wraps, and while the read position stays inside one
+            // binade of at least 1 (where adding 1 is exact), every position is the
+            // start plus a whole number: those stretches are filled in one go.
             int k = 0;
             if (counter == 0 && blendCounter == 0)
             {
-                for (; k < run; ++k)
+                while (k < run)
                 {
+                    int m = 0;
+                    if (blendRead >= 0 && blendRead < M && blendWrite >= 0 && blendWrite < M &&
+                        writeIndex >= 0 && writeIndex < L && readPosition >= 1.0f && readPosition < fL)
+                    {
+                        m = run - k;
+                        m = m < M - blendRead ? m : M - blendRead;
+                        m = m < M - blendWrite ? m : M - blendWrite;
+                        m = m < L - writeIndex ? m : L - writeIndex;
+                        int exponent = 0;
+                        std::frexp(readPosition, &exponent);
+                        const double binadeEnd = std::ldexp(1.0, exponent);
+                        const double bound =
+                            binadeEnd < static_cast<double>(fL) ? binadeEnd : static_cast<double>(fL);
+                        // readPosition + j stays below bound for j < room.
+                        const int steps =
+                            static_cast<int>(std::ceil(bound - static_cast<double>(readPosition))) - 1;
+                        m = m < steps ? m : steps;
+                    }
+                    if (m >= 1)
+                    {
+                        for (int j = 0; j < m; ++j)
+                        {
+                            blendReadFrames[k + j] = blendRead + j;
+                            blendWriteFrames[k + j] = blendWrite + j;
+                            writeFrames[k + j] = writeIndex + j;
+                            readPositions[k + j] = readPosition + static_cast<float>(j + 1);
+                        }
+                        // Only the last step can reach a wrap.
+                        blendRead += m;
+                        if (blendRead >= M)
+                            blendRead -= M;
+                        blendWrite += m;
+                        if (blendWrite >= M)
+                            blendWrite = 0;
+                        writeIndex += m;
+                        if (writeIndex >= L)
+                            writeIndex = 0;
+                        readPosition = readPosition + static_cast<float>(m);
+                        k += m;
+                        continue;
+                    }
                     blendReadFrames[k] = blendRead;
                     if (++blendRead >= M)
                         blendRead -= M;
@@ -195,6 +240,7 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
                         readPosition += fL;
                     if (++writeIndex >= L)
                         writeIndex = 0;
+                    ++k;
                 }
             }
             for (; k < run; ++k)

@@ -343,3 +343,62 @@ TEST(CDelayLineFX, SharedOscillatorRowsSurviveChangingSizesAndPaths)
         }
     }
 }
+
+TEST(CDelayLineFX, ReadPositionsWithLongFractionsKeepTheirStepByStepRounding)
+{
+    if (!simd::useAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    // A delay glide ends with a snap of the read position to the write index minus
+    // D. Where that lands below 1024 with a D of many fraction bits, adding 1 at a
+    // time rounds each time the position enters a higher binade, which does not
+    // always agree with adding the whole count at once; the vector path must round
+    // as the steps do. The delay changes once the blend line's glide is over.
+    for (int i = 0; i < 100; ++i)
+        for (int start : {0, 450})
+        {
+            const float ms = (100.0f + 3.0137f * static_cast<float>(i)) / 48.0f;
+            CDelayLineFX fast(48000.0f, 1024, 1, 50.0f, 0.0f), plain(48000.0f, 1024, 1, 50.0f, 0.0f);
+            for (CDelayLineFX* core : {&fast, &plain})
+            {
+                setUp(*core);
+                core->setShape(2);
+                core->setLfoRate(0.3f);
+                core->setLfoDepth(0.0f);
+                core->setFeedback(0.3f);
+                core->setWet(0.9f);
+                core->setDelayTime(2.0f);
+            }
+            std::vector<float> in(1024), outFast(1024), outPlain(1024);
+            float* ip[1] = {in.data()};
+            float* opf[1] = {outFast.data()};
+            float* opp[1] = {outPlain.data()};
+            std::uint32_t h = 5;
+            auto run = [&](int n)
+            {
+                for (float& v : in)
+                {
+                    h = h * 1664525u + 1013904223u;
+                    v = static_cast<float>(static_cast<int>(h >> 9)) / 4194304.0f - 1.0f;
+                }
+                fast.processAvx2(ip, opf, n);
+                plain.processScalar(ip, opp, n);
+                return std::memcmp(outFast.data(), outPlain.data(), sizeof(float) * n) == 0 &&
+                       bitsOf(fast.modulatedLine().getReadPosition()) ==
+                           bitsOf(plain.modulatedLine().getReadPosition());
+            };
+            // Past the blend line's 80 ms glide, then on to this case's start.
+            for (int t = 0; t < 4096; t += 1024)
+                ASSERT_TRUE(run(1024));
+            for (int t = 0; t < start; t += 1024)
+                ASSERT_TRUE(run(start - t < 1024 ? start - t : 1024));
+            for (CDelayLineFX* core : {&fast, &plain})
+                core->setDelayTime(ms);
+            // Calls of one sample around the snap, 1104 samples on, so that a run
+            // starts right after it.
+            ASSERT_TRUE(run(1024));
+            for (int t = 0; t < 100; ++t)
+                ASSERT_TRUE(run(1)) << "delay " << ms << " ms, start " << start << ", sample " << t;
+            for (int block = 0; block < 8; ++block)
+                ASSERT_TRUE(run(1024)) << "delay " << ms << " ms, start " << start << ", block " << block;
+        }
+}
