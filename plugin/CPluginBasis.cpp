@@ -117,8 +117,9 @@ CPluginBasis::~CPluginBasis()
 
 void CPluginBasis::setSampleRate(float newRate)
 {
-    // A rate of 0, below 0 or not a number cannot size an algorithm.
-    if (!(newRate > 0.0f) || !std::isfinite(newRate))
+    // A rate of 0, below 0 or not a number cannot size an algorithm, and the
+    // algorithm takes the rate as an int32.
+    if (!(newRate > 0.0f) || !(newRate < 2147483648.0f))
         return;
     std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
     m_fPrevSampleRate = sampleRate;

@@ -189,7 +189,7 @@ void CEditorBasis::close()
 {
     for (int32_t i = 0; i < m_nControlRecords; ++i)
         showControl(i);
-    m_bControlsLive = false;
+    setControlsLive(false);
     if (!m_bKeepDescription)
         m_bitmaps.clear();
     delete frame; // deletes the controls and containers
@@ -207,7 +207,7 @@ void CEditorBasis::clearFrame()
 {
     for (int32_t i = 0; i < m_nControlRecords; ++i)
         showControl(i);
-    m_bControlsLive = false;
+    setControlsLive(false);
     frame->removeAll(true);
     for (int32_t i = 0; i < m_nControlRecords; ++i)
         m_ppControls[i] = nullptr;
@@ -261,7 +261,7 @@ void CEditorBasis::buildViews()
     }
 
     m_nControls = m_nControlRecords - skipped;
-    m_bControlsLive = true;
+    setControlsLive(true);
     new CTooltipSupport(frame, nullptr, kToolTipDelayMs); // the frame keeps it
 
     if (m_pParameters)
@@ -331,8 +331,15 @@ int32_t CEditorBasis::effectiveParameter(int32_t i) const
     return p;
 }
 
+void CEditorBasis::setControlsLive(bool live)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_controlsLock);
+    m_bControlsLive = live;
+}
+
 void CEditorBasis::setParameter(int32_t index, float value)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_controlsLock);
     if (!m_bControlsLive || !m_pParameters)
         return;
     for (int32_t i = 0; i < m_nControlRecords; ++i)
@@ -421,12 +428,12 @@ void CEditorBasis::idle()
     if (m_bReloadRequested)
     {
         m_bReloadRequested = false;
-        m_bControlsLive = false;
+        setControlsLive(false);
         m_bitmaps.clear();
         loadDescription(m_nMainResource, 0xff & ~kPartReplaceValues);
         // A text that did not parse left the old controls in place: they stay live.
         if (frame && m_nControls > 0)
-            m_bControlsLive = true;
+            setControlsLive(true);
     }
     if (m_bControlsLive && m_pParameters)
     {

@@ -10,7 +10,9 @@ namespace platform
 namespace
 {
 std::atomic<FrameBackend> g_backend{FrameBackend::System};
-int g_guiSessions = 0; // UI thread only
+// Sessions nest per thread, as the system's own (OLE) initialisation does; editors of
+// several instances may be created on different threads at once.
+thread_local int t_guiSessions = 0;
 } // namespace
 
 void setFrameBackend(FrameBackend backend)
@@ -35,15 +37,15 @@ IPlatformFrame* createPlatformFrame(void* parent, int32_t width, int32_t height,
 
 void beginGuiSession()
 {
-    if (g_guiSessions++ == 0)
+    if (t_guiSessions++ == 0)
         detail::beginSystemGuiSession();
 }
 
 void endGuiSession()
 {
-    if (g_guiSessions <= 0)
+    if (t_guiSessions <= 0)
         return;
-    if (--g_guiSessions == 0)
+    if (--t_guiSessions == 0)
         detail::endSystemGuiSession();
 }
 

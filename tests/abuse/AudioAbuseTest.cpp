@@ -58,12 +58,13 @@ TEST(Rates, AnyRateKeepsProcessingSafe)
     }
 }
 
-// A sample rate of 0, below 0 or not a number is ignored: it builds no algorithm
+// A sample rate of 0, below 0, not a number or beyond what an int32 holds is
+// ignored: it builds no algorithm
 // and blocks before the first resume are skipped. The rate in force stays the
 // interface's default of 44100 Hz, so a resume then builds at that rate.
 TEST(Rates, UnusableRateIsIgnored)
 {
-    for (float rate : {0.0f, -1.0f, -48000.0f, NAN, INFINITY, -INFINITY})
+    for (float rate : {0.0f, -1.0f, -48000.0f, NAN, INFINITY, -INFINITY, 2147483648.0f, 1e12f})
     {
         hostlib::PluginHost host;
         ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();

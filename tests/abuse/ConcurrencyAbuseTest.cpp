@@ -273,12 +273,11 @@ TEST(Concurrency, EditorWindowThreadBesideAudioAndControl)
 }
 
 // Closing the editor on the window thread while a program load on a control
-// thread hands values to the editor's controls: the controls are freed under the
-// load (a use after free). Fails until the editor keeps the two apart; run with
-// --gtest_also_run_disabled_tests (best under the sanitizers, repeated).
-TEST(Concurrency, DISABLED_EditorClosesWhileAProgramLoads)
+// thread hands values to the editor's controls: the controls must not be freed
+// under the load (this was a use after free, best seen under the sanitizers).
+TEST(Concurrency, EditorClosesWhileAProgramLoads)
 {
-    for (int repeat = 0; repeat < 20; ++repeat)
+    for (int repeat = 0; repeat < 20 / abuse::kScale; ++repeat)
         windowThreadBesideAudioAndControl(true);
 }
 

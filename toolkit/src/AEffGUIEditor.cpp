@@ -3,7 +3,7 @@
 
 #include "platform/Clock.h"
 
-int32_t AEffGUIEditor::knobMode = kCircularMode;
+std::atomic<int32_t> AEffGUIEditor::knobMode{kCircularMode};
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect_)
     : AEffEditor(effect_)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 
 #include "editor/BitmapSet.h"
@@ -145,6 +146,9 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     void setRectFromBackground();
     // Removes and forgets every view of the frame, the containers included.
     void clearFrame();
+    // Host threads update controls through setParameter while the window thread
+    // builds and deletes them: every change of liveness waits for an update in flight.
+    void setControlsLive(bool live);
 
     XmlParser* m_pParser = nullptr;
     BitmapSet m_bitmaps;
@@ -155,6 +159,7 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     int32_t m_nControlRecords = 0;
     int32_t m_nTrackOffset = 0;
     bool m_bControlsLive = false;
+    std::recursive_mutex m_controlsLock; // guards m_bControlsLive against setParameter
     ControlRecord* m_pRecords = nullptr;
     CControl** m_ppControls = nullptr;
     CViewContainer* m_pContainers[kMaxContainers] = {};

@@ -3,6 +3,7 @@
 // Window thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "toolkit/Frame.h"
@@ -33,7 +34,7 @@ class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface
     // early, gives up when still more than 50 ms early); idles the frame, shows it,
     // then lets the host idle (masterIdle).
     void doIdleStuff() override;
-    int32_t getKnobMode() const override { return knobMode; }
+    int32_t getKnobMode() const override { return knobMode.load(std::memory_order_relaxed); }
     void beginEdit(int32_t index) override;
     void endEdit(int32_t index) override;
     // The clip rectangle the host handed to the effect (private opcode 1025).
@@ -46,5 +47,6 @@ class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface
     ERect rect{};
     uint32_t lLastTicks = 0; // next allowed doIdleStuff time
     bool inIdleStuff = false;
-    static int32_t knobMode;
+    // Shared by every editor of the process, which may be built on different threads.
+    static std::atomic<int32_t> knobMode;
 };
