@@ -1,5 +1,6 @@
 #include "algo/CAlgoBasis.h"
 
+#include <cstdint>
 #include <cstring>
 
 CAlgoBasis::CAlgoBasis(int channels, int sampleRate, int outputs, int blockSize)
@@ -60,13 +61,37 @@ void CAlgoBasis::process(float** in, float** out, int n, bool accumulate)
     }
 }
 
+bool CAlgoBasis::sharesNoSample(float** in, float** out, int n) const
+{
+    const std::uintptr_t bytes = sizeof(float) * static_cast<std::uintptr_t>(n);
+    for (int o = 0; o < m_nOutputs; ++o)
+    {
+        const std::uintptr_t outStart = reinterpret_cast<std::uintptr_t>(out[o]);
+        for (int i = 0; i < m_nInputs; ++i)
+        {
+            const std::uintptr_t inStart = reinterpret_cast<std::uintptr_t>(in[i]);
+            if (outStart < inStart + bytes && inStart < outStart + bytes)
+                return false;
+        }
+    }
+    return true;
+}
+
 void CAlgoBasis::processSpan(float** in, float** out, int n, bool accumulate)
 {
     if (n <= 0)
         return;
-    processCore(in, m_ppOutput, n);
+    // The result goes straight into the host's arrays when it would only be copied
+    // there: no accumulation, no bypass to overwrite it, and out shares no sample
+    // with in (which is then consumed before out is written, whatever processCore does).
+    const bool direct =
+        !accumulate && !(m_bUseBypass && m_pBypass->isBypassed()) && sharesNoSample(in, out, n);
+    float** result = direct ? out : m_ppOutput;
+    processCore(in, result, n);
     if (m_bUseBypass)
-        m_pBypass->process(in, m_ppOutput, n);
+        m_pBypass->process(in, result, n);
+    if (direct)
+        return;
     for (int c = 0; c < m_nOutputs; ++c)
     {
         if (accumulate)

@@ -45,6 +45,8 @@ class CAlgoBasis
 
   private:
     void processSpan(float** in, float** out, int n, bool accumulate);
+    // True when no output array overlaps any input array over n samples.
+    bool sharesNoSample(float** in, float** out, int n) const;
 
     // Offset channel pointers for a block longer than the matrices.
     float** m_ppInSpan = nullptr;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -427,5 +428,62 @@ TEST(ZarvexAlgo, UnusableSampleRatesRunAtTheLowestRate)
         const std::vector<float> out = stream(algo, 2, input, 512);
         for (float v : out)
             ASSERT_TRUE(std::isfinite(v)) << rate;
+    }
+}
+
+TEST(CAlgoBasis, OutputArraysApartFromTheInputOrSharingItGiveTheSameStream)
+{
+    // Separate output arrays take the result straight from the core; in place, and
+    // with the channels' arrays crossed (out[0] is in[1] and out[1] is in[0]), it
+    // goes through the output matrix. All three give the same bits, also once the
+    // bypass is on, and separate arrays leave the input as it was.
+    const int channels = 2;
+    const int total = 6000;
+    for (int hostBlock : {100, 512, 1024})
+    {
+        std::vector<std::vector<float>> results;
+        for (int layout = 0; layout < 3; ++layout)
+        {
+            ZarvexAlgo algo(channels, 48000, channels, hostBlock);
+            CAlgoBasis& base = algo;
+            base.prepare();
+            apply(algo, Setting{0.0f, 0.9f, 80.0f, 70.0f, 60.0f, 2.5f});
+            std::vector<float> result;
+            std::vector<std::vector<float>> in(channels, std::vector<float>(hostBlock)),
+                out(channels, std::vector<float>(hostBlock));
+            for (int t = 0; t < total; t += hostBlock)
+            {
+                const int n = std::min(hostBlock, total - t);
+                // Halfway the bypass comes on: its output is the input the bypass
+                // line took in while it was off.
+                if (t >= total / 2 && t < total / 2 + hostBlock)
+                    base.setBypass(true);
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < n; ++i)
+                        in[c][i] = signalAt(c, t + i, 48000);
+                const std::vector<std::vector<float>> before = in;
+                float* ip[2] = {in[0].data(), in[1].data()};
+                float* separate[2] = {out[0].data(), out[1].data()};
+                float* crossed[2] = {in[1].data(), in[0].data()};
+                float** op = layout == 0 ? separate : layout == 1 ? ip : crossed;
+                float* o0 = op[0];
+                float* o1 = op[1];
+                base.process(ip, op, n, false);
+                if (layout == 0)
+                {
+                    ASSERT_EQ(in, before) << "host block " << hostBlock << " t " << t;
+                }
+                result.insert(result.end(), o0, o0 + n);
+                result.insert(result.end(), o1, o1 + n);
+            }
+            results.push_back(result);
+        }
+        // Not silent, so the comparison means something.
+        ASSERT_NE(std::count(results[0].begin(), results[0].end(), 0.0f),
+                  static_cast<long>(results[0].size()));
+        EXPECT_EQ(0, std::memcmp(results[0].data(), results[1].data(), sizeof(float) * results[0].size()))
+            << "host block " << hostBlock;
+        EXPECT_EQ(0, std::memcmp(results[0].data(), results[2].data(), sizeof(float) * results[0].size()))
+            << "host block " << hostBlock;
     }
 }
