@@ -274,10 +274,22 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
         {
             const int k = 8 * b;
             bool ok = writeFrames[k] + 7 < L && blendWriteFrames[k] + 7 < M && blendReadFrames[k] + 7 < M;
-            for (int e = 1; e < 8 && ok; ++e)
-                ok = writeFrames[k + e] == writeFrames[k] + e &&
-                     blendReadFrames[k + e] == blendReadFrames[k] + e &&
-                     blendWriteFrames[k + e] == blendWriteFrames[k] + e;
+            if (ok)
+            {
+                // Each of the three runs of positions counts on by one.
+                const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(writeFrames + k));
+                const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blendReadFrames + k));
+                const __m256i bw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blendWriteFrames + k));
+                __m256i same =
+                    _mm256_cmpeq_epi32(w, _mm256_add_epi32(_mm256_set1_epi32(writeFrames[k]), step));
+                same = _mm256_and_si256(
+                    same,
+                    _mm256_cmpeq_epi32(r, _mm256_add_epi32(_mm256_set1_epi32(blendReadFrames[k]), step)));
+                same = _mm256_and_si256(
+                    same,
+                    _mm256_cmpeq_epi32(bw, _mm256_add_epi32(_mm256_set1_epi32(blendWriteFrames[k]), step)));
+                ok = _mm256_movemask_epi8(same) == -1;
+            }
             if (ok)
             {
                 int lag = blendWriteFrames[k] - blendReadFrames[k];
