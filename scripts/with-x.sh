@@ -4,6 +4,8 @@
 # display numbers). Without xvfb-run the tests start their own servers.
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$@"
+  # -noreset: the server would otherwise reset, refusing connections, each time its
+  # last client leaves.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$@"
 fi
 exec "$@"
