@@ -16,6 +16,31 @@ CControl::CControl(const CRect& size_, CControlListener* listener_, int32_t tag_
 
 CControl::~CControl() = default;
 
+void CControl::stepValue(float delta)
+{
+    const float before = value;
+    value += delta;
+    bounceValue();
+    if (value != before && listener)
+    {
+        beginEdit();
+        listener->valueChanged(this);
+        endEdit();
+    }
+}
+
+float CControl::arrowKeyStep(const VstKeyCode& keyCode) const
+{
+    float step = 0.0f;
+    if (keyCode.virt == VKEY_UP || keyCode.virt == VKEY_RIGHT)
+        step = wheelInc;
+    else if (keyCode.virt == VKEY_DOWN || keyCode.virt == VKEY_LEFT)
+        step = -wheelInc;
+    if (keyCode.modifier & MODIFIER_SHIFT)
+        step *= 0.1f;
+    return step;
+}
+
 void CControl::bounceValue()
 {
     if (value > vmax)

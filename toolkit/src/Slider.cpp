@@ -182,36 +182,16 @@ bool CSlider::onWheel(const CPoint&, const float& distance, const int32_t& butto
 {
     if (!bMouseEnabled)
         return false;
-    const float before = value;
-    value += distance * wheelInc * ((buttons & kShift) ? 0.1f : 1.0f);
-    bounceValue();
-    if (value != before && listener)
-    {
-        beginEdit();
-        listener->valueChanged(this);
-        endEdit();
-    }
+    stepValue(distance * wheelInc * ((buttons & kShift) ? 0.1f : 1.0f));
     return true;
 }
 
 int32_t CSlider::onKeyDown(VstKeyCode& keyCode)
 {
-    float step = 0.0f;
-    if (keyCode.virt == VKEY_UP || keyCode.virt == VKEY_RIGHT)
-        step = wheelInc;
-    else if (keyCode.virt == VKEY_DOWN || keyCode.virt == VKEY_LEFT)
-        step = -wheelInc;
-    else
+    const float step = arrowKeyStep(keyCode);
+    if (step == 0.0f)
         return -1;
-    const float before = value;
-    value += step;
-    bounceValue();
-    if (value != before && listener)
-    {
-        beginEdit();
-        listener->valueChanged(this);
-        endEdit();
-    }
+    stepValue(step);
     return 1;
 }
 

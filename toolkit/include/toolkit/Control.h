@@ -72,6 +72,13 @@ class CControl : public CView
     bool isTypeOf(const char* type) const override;
 
   protected:
+    // Moves the value by delta, kept in range; a change reaches the listener inside
+    // one edit gesture. For wheel notches and arrow keys.
+    void stepValue(float delta);
+    // The step an arrow key asks for: one wheel notch, a tenth of it with Shift;
+    // 0 for any other key.
+    float arrowKeyStep(const VstKeyCode& keyCode) const;
+
     CControlListener* listener = nullptr;
     int32_t tag = 0;
     float oldValue = 1.0f;
