@@ -17,40 +17,6 @@ constexpr uint16_t kWestern80[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-// Decodes one UTF-8 sequence; answers the code point or -1 for a malformed one.
-int32_t decodeUtf8(const unsigned char*& p)
-{
-    unsigned char c = *p++;
-    if (c < 0x80)
-        return c;
-    int extra = 0;
-    int32_t cp = 0;
-    if ((c & 0xE0) == 0xC0)
-    {
-        extra = 1;
-        cp = c & 0x1F;
-    }
-    else if ((c & 0xF0) == 0xE0)
-    {
-        extra = 2;
-        cp = c & 0x0F;
-    }
-    else if ((c & 0xF8) == 0xF0)
-    {
-        extra = 3;
-        cp = c & 0x07;
-    }
-    else
-        return -1;
-    for (int i = 0; i < extra; ++i)
-    {
-        if ((*p & 0xC0) != 0x80)
-            return -1;
-        cp = (cp << 6) | (*p++ & 0x3F);
-    }
-    return cp;
-}
-
 unsigned char westernFromCodePoint(int32_t cp)
 {
     if (cp < 0)
@@ -107,6 +73,39 @@ size_t copyBounded(const char* in, char* out, size_t outSize)
 
 } // namespace
 
+int32_t nextUtf8CodePoint(const unsigned char*& p)
+{
+    unsigned char c = *p++;
+    if (c < 0x80)
+        return c;
+    int extra = 0;
+    int32_t cp = 0;
+    if ((c & 0xE0) == 0xC0)
+    {
+        extra = 1;
+        cp = c & 0x1F;
+    }
+    else if ((c & 0xF0) == 0xE0)
+    {
+        extra = 2;
+        cp = c & 0x0F;
+    }
+    else if ((c & 0xF8) == 0xF0)
+    {
+        extra = 3;
+        cp = c & 0x07;
+    }
+    else
+        return -1;
+    for (int i = 0; i < extra; ++i)
+    {
+        if ((*p & 0xC0) != 0x80)
+            return -1;
+        cp = (cp << 6) | (*p++ & 0x3F);
+    }
+    return cp;
+}
+
 int ansiCodePage()
 {
     return detail::systemAnsiCodePage();
@@ -128,7 +127,7 @@ size_t utf8ToCodePage(int codePage, const char* in, char* out, size_t outSize)
     size_t n = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     while (*p && n + 1 < outSize)
-        out[n++] = static_cast<char>(westernFromCodePoint(decodeUtf8(p)));
+        out[n++] = static_cast<char>(westernFromCodePoint(nextUtf8CodePoint(p)));
     out[n] = 0;
     return n;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FontAtlas.h"
+#include "platform/CodePage.h"
 
 namespace
 {
@@ -39,35 +40,8 @@ inline uint32_t blend(uint32_t dst, uint32_t src, uint32_t a)
 // Next code point of UTF-8 text; malformed bytes give '?'.
 int32_t nextCodePoint(const unsigned char*& p)
 {
-    unsigned c = *p++;
-    if (c < 0x80)
-        return static_cast<int32_t>(c);
-    int extra = 0;
-    int32_t cp = 0;
-    if ((c & 0xE0) == 0xC0)
-    {
-        extra = 1;
-        cp = c & 0x1F;
-    }
-    else if ((c & 0xF0) == 0xE0)
-    {
-        extra = 2;
-        cp = c & 0x0F;
-    }
-    else if ((c & 0xF8) == 0xF0)
-    {
-        extra = 3;
-        cp = c & 0x07;
-    }
-    else
-        return '?';
-    for (int i = 0; i < extra; ++i)
-    {
-        if ((*p & 0xC0) != 0x80)
-            return '?';
-        cp = (cp << 6) | (*p++ & 0x3F);
-    }
-    return cp;
+    const int32_t cp = platform::nextUtf8CodePoint(p);
+    return cp < 0 ? '?' : cp;
 }
 
 const toolkit::atlas::Face& faceOf(int32_t size)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform
 {
@@ -11,6 +12,10 @@ constexpr int kCodePageWestern = 1252;
 
 // The system's ANSI code page: the Windows setting there, UTF-8 elsewhere.
 int ansiCodePage();
+
+// Decodes the UTF-8 sequence at p and moves p past it; answers the code point, or
+// -1 for a malformed sequence (p then stands after the bytes that were consumed).
+int32_t nextUtf8CodePoint(const unsigned char*& p);
 
 // UTF-8 to the given code page. Writes at most outSize bytes including the
 // terminator and answers the length written (without it). Characters the code page
