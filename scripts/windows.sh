@@ -23,7 +23,7 @@ deps_stamp=$deps/.zarvex-deps-2
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine64 wine fonts-wine
-  dpkg-dev cmake xvfb xauth
+  dpkg-dev cmake xvfb xauth python3
 )
 
 say() { echo "windows: $*"; }
