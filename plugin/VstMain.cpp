@@ -13,9 +13,19 @@ extern "C" ZARVEX_EXPORT AEffect* VST_CALLBACK VSTPluginMain(audioMasterCallback
 {
     if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
-    auto* plugin = new ZarvexPlugIn(host);
-    plugin->completeCreation();
-    return plugin->getAeffect();
+    // No exception may reach the host: a plug-in that cannot be made is none.
+    ZarvexPlugIn* plugin = nullptr;
+    try
+    {
+        plugin = new ZarvexPlugIn(host);
+        plugin->completeCreation();
+        return plugin->getAeffect();
+    }
+    catch (...)
+    {
+        delete plugin;
+        return nullptr;
+    }
 }
 
 #if !defined(_WIN32)

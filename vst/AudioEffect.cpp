@@ -13,19 +13,28 @@ AudioEffect* effectOf(AEffect* e)
     return e ? static_cast<AudioEffect*>(e->object) : nullptr;
 }
 
+// No exception may cross into the host: a call that fails that way (an allocation
+// for an absurd block size, say) answers 0 and changes nothing more.
 intptr_t VST_CALLBACK dispatchEffect(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                      float opt)
 {
     AudioEffect* effect = effectOf(e);
     if (!effect)
         return 0;
-    if (opcode == effClose)
+    try
     {
-        effect->dispatcher(opcode, index, value, ptr, opt);
-        delete effect;
-        return 1;
+        if (opcode == effClose)
+        {
+            effect->dispatcher(opcode, index, value, ptr, opt);
+            delete effect;
+            return 1;
+        }
+        return effect->dispatcher(opcode, index, value, ptr, opt);
     }
-    return effect->dispatcher(opcode, index, value, ptr, opt);
+    catch (...)
+    {
+        return 0;
+    }
 }
 
 // The deprecated accumulating entry: nothing in this system uses it.
@@ -33,8 +42,18 @@ void VST_CALLBACK processAccumulatingEntry(AEffect*, float**, float**, int32_t) 
 
 void VST_CALLBACK processReplacingEntry(AEffect* e, float** inputs, float** outputs, int32_t frames)
 {
-    if (AudioEffect* effect = effectOf(e))
+    AudioEffect* effect = effectOf(e);
+    if (!effect)
+        return;
+    try
+    {
         effect->processReplacing(inputs, outputs, frames);
+    }
+    catch (...)
+    {
+        // A longer block than announced rebuilds inside the call; if that cannot
+        // allocate, the block is skipped.
+    }
 }
 
 void VST_CALLBACK processDoubleReplacingEntry(AEffect* e, double** inputs, double** outputs, int32_t frames)
@@ -45,8 +64,16 @@ void VST_CALLBACK processDoubleReplacingEntry(AEffect* e, double** inputs, doubl
 
 void VST_CALLBACK setParameterEntry(AEffect* e, int32_t index, float value)
 {
-    if (AudioEffect* effect = effectOf(e))
+    AudioEffect* effect = effectOf(e);
+    if (!effect)
+        return;
+    try
+    {
         effect->setParameter(index, value);
+    }
+    catch (...)
+    {
+    }
 }
 
 float VST_CALLBACK getParameterEntry(AEffect* e, int32_t index)
