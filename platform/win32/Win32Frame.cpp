@@ -164,6 +164,7 @@ public:
     void setText(const char* utf8) override;
     void getText(char* out, size_t outSize) const override;
     void focus() override;
+    void releaseFocus() override;
     void redraw() override;
     bool setToolTip(const char* utf8) override;
 
@@ -652,6 +653,12 @@ void Win32NativeControl::focus()
         return;
     SetFocus(m_hWindow);
     SendMessageW(m_hWindow, EM_SETSEL, 0, -1);
+}
+
+void Win32NativeControl::releaseFocus()
+{
+    if (m_hWindow && GetFocus() == m_hWindow)
+        SetFocus(nullptr);
 }
 
 void Win32NativeControl::redraw()

@@ -318,6 +318,15 @@ TEST_F(Win32FrameTest, NativeButtonClickComesAsCommand)
     EXPECT_EQ(HIWORD(m_recorder.commands[0].first), platform::kNotifyClicked);
     EXPECT_EQ(m_recorder.commands[0].second, button->handle());
 
+    // A clicked button gives the keyboard focus back; one without it leaves it alone.
+    SetFocus(handle);
+    ASSERT_EQ(GetFocus(), handle);
+    button->releaseFocus();
+    EXPECT_EQ(GetFocus(), nullptr);
+    SetFocus(m_window);
+    button->releaseFocus();
+    EXPECT_EQ(GetFocus(), m_window);
+
     // Not automatic: the check mark is the owner's to set.
     EXPECT_EQ(SendMessageW(handle, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     button->setCheck(true);

@@ -146,6 +146,8 @@ intptr_t CVstWButton::onCommand(intptr_t wParam, intptr_t /*lParam*/)
         return 0;
     // Every click toggles, push and kick buttons too.
     value = value == 0.0f ? 1.0f : 0.0f;
+    if (platform::INativeControl* button = getNativeButton())
+        button->releaseFocus();
     showValue();
     setDirty(false);
     beginEdit();

@@ -134,6 +134,9 @@ class INativeControl
     virtual void getText(char* out, size_t outSize) const = 0;
     // Gives the control the keyboard focus (edit fields).
     virtual void focus() = 0;
+    // Gives the keyboard focus back to no window when the control holds it, so a
+    // clicked button does not keep the host's keys (space would click it again).
+    virtual void releaseFocus() {}
     // Shows the control's current look at once.
     virtual void redraw() = 0;
     // Registers a tool tip (UTF-8) for the control; false when the system refuses.
