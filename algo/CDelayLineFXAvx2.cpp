@@ -78,11 +78,12 @@ inline float sampleStep(ChannelState& st, const Mix& p, float x, float* modRow, 
     return y;
 }
 
-// The previous sample's values: [carry, v0, ..., v6].
-ZARVEX_TARGET_AVX2 inline __m256 previous(__m256 v, float carry)
+// The previous sample's values: [carry7, v0, ..., v6], the carry being the last lane
+// of the block before; two shuffles, no trip through a scalar.
+ZARVEX_TARGET_AVX2 inline __m256 previous(__m256 v, __m256 carry)
 {
-    const __m256 shifted = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
-    return _mm256_blend_ps(shifted, _mm256_set1_ps(carry), 0x01);
+    const __m256i t = _mm256_castps_si256(_mm256_permute2f128_ps(carry, v, 0x21));
+    return _mm256_castsi256_ps(_mm256_alignr_epi8(_mm256_castps_si256(v), t, 12));
 }
 
 ZARVEX_TARGET_AVX2 inline float lastLane(__m256 v)
@@ -308,6 +309,12 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
             const float* x = in[c] + i0;
             float* y = out[c] + i0;
             ChannelState st = {m_blendState[c], m_delayedState[c], m_feedbackState[c]};
+            // The carries as the last lanes of vectors while vector blocks follow
+            // each other; st holds them whenever a block goes sample by sample.
+            __m256 carryBlend = _mm256_set1_ps(st.blend);
+            __m256 carryDelayed = _mm256_set1_ps(st.delayed);
+            __m256 carryFeedback = _mm256_set1_ps(st.feedback);
+            bool carriesInVectors = true;
             for (int b = 0; b < blocks; ++b)
             {
                 const int k = 8 * b;
@@ -343,11 +350,25 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
                 }
                 if (!vector)
                 {
+                    if (carriesInVectors)
+                    {
+                        st.blend = lastLane(carryBlend);
+                        st.delayed = lastLane(carryDelayed);
+                        st.feedback = lastLane(carryFeedback);
+                        carriesInVectors = false;
+                    }
                     for (int e = k; e < k + 8; ++e)
                         y[e] = sampleStep(st, p, delayline::finiteOrZero(x[e]), modRow, blendRow,
                                           writeFrames[e], blendReadFrames[e], blendWriteFrames[e],
                                           readPositions[e], chunk[e], D, L);
                     continue;
+                }
+                if (!carriesInVectors)
+                {
+                    carryBlend = _mm256_set1_ps(st.blend);
+                    carryDelayed = _mm256_set1_ps(st.delayed);
+                    carryFeedback = _mm256_set1_ps(st.feedback);
+                    carriesInVectors = true;
                 }
                 // All reads first, then the line inputs they make, then the writes.
                 __m256 xv = _mm256_loadu_ps(x + k);
@@ -361,14 +382,14 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
                 const __m256 bs = _mm256_mul_ps(blendOut, blendGain);
                 const __m256 ds = _mm256_mul_ps(m, recirculation);
                 const __m256 u = _mm256_add_ps(
-                    _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k045, xv), previous(bs, st.blend)),
-                                  previous(ds, st.delayed)),
-                    previous(fs, st.feedback));
+                    _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k045, xv), previous(bs, carryBlend)),
+                                  previous(ds, carryDelayed)),
+                    previous(fs, carryFeedback));
                 _mm256_storeu_ps(blendRow + blendWriteFrames[k], u);
                 _mm256_storeu_ps(modRow + writeFrames[k], u);
-                st.blend = lastLane(bs);
-                st.delayed = lastLane(ds);
-                st.feedback = lastLane(fs);
+                carryBlend = bs;
+                carryDelayed = ds;
+                carryFeedback = fs;
                 // Mix and soft clip. The cubic of s held to [-1, 1] is exactly the
                 // saturated 1 or -1 outside it; NaN and |s| <= 1e-8 keep s.
                 const __m256 s =
@@ -382,6 +403,12 @@ ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n
                 if (p.crossFade)
                     yv = _mm256_add_ps(_mm256_mul_ps(fadeOut, xv), _mm256_mul_ps(fadeIn, yv));
                 _mm256_storeu_ps(y + k, yv);
+            }
+            if (carriesInVectors)
+            {
+                st.blend = lastLane(carryBlend);
+                st.delayed = lastLane(carryDelayed);
+                st.feedback = lastLane(carryFeedback);
             }
             for (int e = 8 * blocks; e < run; ++e)
                 y[e] = sampleStep(st, p, delayline::finiteOrZero(x[e]), modRow, blendRow, writeFrames[e],
