@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/CodePage.h"
@@ -596,4 +597,68 @@ intptr_t CPluginBasis::vendorSpecific(int32_t index, intptr_t value, void*, floa
 int32_t CPluginBasis::getPlugCategory()
 {
     return kPlugCategEffect;
+}
+
+// ---- what hosts show of programs and parameters ----
+
+bool CPluginBasis::getProgramNameIndexed(int32_t, int32_t index, char* text)
+{
+    if (!text || !validProgram(index))
+        return false;
+    getProgramNameOf(text, index);
+    return true;
+}
+
+namespace
+{
+
+// At most 7 characters of a name for narrow displays: lower-case vowels go from the
+// end first ("Feedback" becomes "Feedbck"), then the end is cut.
+void shortLabelOf(const char* name, char* out, size_t outSize)
+{
+    std::string text(name);
+    const size_t limit = outSize - 1;
+    for (size_t i = text.size(); text.size() > limit && i-- > 1;)
+        if (std::strchr("aeiou", text[i]))
+            text.erase(i, 1);
+    text.resize(std::min(text.size(), limit));
+    std::memcpy(out, text.c_str(), text.size() + 1);
+}
+
+} // namespace
+
+bool CPluginBasis::getParameterProperties(int32_t index, VstParameterProperties* properties)
+{
+    OpcodeRecord record;
+    if (!properties || index < 0 || index >= m_nVstParams || !m_pParams ||
+        !m_pParams->getRecord(index, record))
+        return false;
+    VstParameterProperties p{};
+    std::snprintf(p.label, sizeof(p.label), "%s", record.friendlyName);
+    shortLabelOf(record.friendlyName, p.shortLabel, sizeof(p.shortLabel));
+    p.flags = kVstParameterSupportsDisplayIndex;
+    p.displayIndex = static_cast<int16_t>(index);
+    if (record.stepCount == 1.0f)
+    {
+        // Two values: an on/off switch in the parameter's own whole numbers.
+        p.flags |= kVstParameterIsSwitch | kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep;
+        p.minInteger = static_cast<int32_t>(std::lround(record.min));
+        p.maxInteger = static_cast<int32_t>(std::lround(record.max));
+        p.stepInteger = p.maxInteger - p.minInteger;
+        p.largeStepInteger = p.stepInteger;
+    }
+    else
+    {
+        // Steps as fractions of the normalised range: one step, and for the large
+        // step the whole number of steps nearest a tenth of the range. A continuous
+        // entry moves by hundredths, finely by thousandths.
+        const bool continuous = record.stepCount <= 0.0f;
+        const float steps = continuous ? 100.0f : record.stepCount;
+        p.flags |= kVstParameterUsesFloatStep;
+        p.stepFloat = 1.0f / steps;
+        p.smallStepFloat = continuous ? p.stepFloat / 10.0f : p.stepFloat;
+        p.largeStepFloat = std::max(1.0f, std::round(steps / 10.0f)) / steps;
+    }
+    *properties = p;
+    return true;
 }

@@ -65,6 +65,11 @@ class CPluginBasis : public AudioEffectX
     // The host's mouse wheel ('stCA', 'Whee', distance in opt) goes to the editor.
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
     int32_t getPlugCategory() override;
+    // The stored name of any program, current or not (at most 63 characters).
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    // Host parameters: long and short name, display index, and a switch (two
+    // values) or float steps as fractions of the normalised range.
+    bool getParameterProperties(int32_t index, VstParameterProperties* properties) override;
 
     // Framework operations, overridable by the effect.
     // The accumulating twin of processReplacing; nothing calls it.

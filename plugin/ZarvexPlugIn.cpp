@@ -45,6 +45,9 @@ ZarvexPlugIn::ZarvexPlugIn(audioMasterCallback audioMaster)
 {
     std::fill(std::begin(m_iChannelPosition), std::end(m_iChannelPosition), -1);
     setFactoryBank(kZarvexFactoryBank, kZarvexFactoryBankStoredLength);
+    // The collector's latency is a constant: hosts that read it once, at load,
+    // must already see it.
+    setInitialDelay(ZarvexAlgo::kBlockLength);
 }
 
 ZarvexPlugIn::~ZarvexPlugIn()

@@ -252,6 +252,55 @@ inline const VstSpeakerProperties* speakerAt(const VstSpeakerArrangement* arrang
     return speakerAt(const_cast<VstSpeakerArrangement*>(arrangement), i);
 }
 
+// What a host may know of one parameter beyond its name (effGetParameterProperties).
+struct VstParameterProperties
+{
+    float stepFloat;      // step of a float parameter, normalised
+    float smallStepFloat; // fine step, normalised
+    float largeStepFloat; // coarse step, normalised
+    char label[64];       // long name
+    int32_t flags;        // VstParameterFlags
+    int32_t minInteger;   // with kVstParameterUsesIntegerMinMax
+    int32_t maxInteger;
+    int32_t stepInteger; // with kVstParameterUsesIntStep
+    int32_t largeStepInteger;
+    char shortLabel[8];   // short name, at most 7 characters
+    int16_t displayIndex; // with kVstParameterSupportsDisplayIndex
+    int16_t category;     // with kVstParameterSupportsDisplayCategory, 1-based
+    int16_t numParametersInCategory;
+    int16_t reserved;
+    char categoryLabel[24];
+    char future[16];
+};
+static_assert(sizeof(VstParameterProperties) == 152, "VstParameterProperties size");
+static_assert(offsetof(VstParameterProperties, smallStepFloat) == 4, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, largeStepFloat) == 8, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, label) == 12, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, flags) == 76, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, minInteger) == 80, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, maxInteger) == 84, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, stepInteger) == 88, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, largeStepInteger) == 92, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, shortLabel) == 96, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, displayIndex) == 104, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, category) == 106, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, numParametersInCategory) == 108,
+              "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, reserved) == 110, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, categoryLabel) == 112, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, future) == 136, "VstParameterProperties layout");
+
+enum VstParameterFlags : int32_t
+{
+    kVstParameterIsSwitch = 1 << 0,
+    kVstParameterUsesIntegerMinMax = 1 << 1,
+    kVstParameterUsesFloatStep = 1 << 2,
+    kVstParameterUsesIntStep = 1 << 3,
+    kVstParameterSupportsDisplayIndex = 1 << 4,
+    kVstParameterSupportsDisplayCategory = 1 << 5,
+    kVstParameterCanRamp = 1 << 6,
+};
+
 enum VstSpeakerArrangementType : int32_t
 {
     kSpeakerArrUserDefined = -2,

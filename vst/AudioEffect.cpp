@@ -323,6 +323,28 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         return string2parameter(index, text) ? 1 : 0;
     case effGetPlugCategory:
         return getPlugCategory();
+    case effGetProgramNameIndexed:
+    {
+        if (!text)
+            return 0;
+        // The category is in value; a program that does not exist gets an empty name.
+        const bool named = getProgramNameIndexed(static_cast<int32_t>(value), index, scratch);
+        if (!named)
+            scratch[0] = 0;
+        copyToHost(text, scratch, kVstMaxProgNameLen);
+        return named ? 1 : 0;
+    }
+    case effGetParameterProperties:
+    {
+        if (!ptr)
+            return 0;
+        // Filled in a copy: a parameter without properties leaves the host's record alone.
+        VstParameterProperties properties{};
+        if (!getParameterProperties(index, &properties))
+            return 0;
+        std::memcpy(ptr, &properties, sizeof(properties));
+        return 1;
+    }
     case effSetSpeakerArrangement:
         if (!ptr)
             return 0;

@@ -157,7 +157,14 @@ class AudioEffectX : public AudioEffect
 
     virtual bool canParameterBeAutomated(int32_t /*index*/) { return true; }
     virtual bool string2parameter(int32_t /*index*/, char* /*text*/) { return false; }
+    // Name of program index (any category) into text, without switching to it;
+    // false for a program that does not exist.
     virtual bool getProgramNameIndexed(int32_t /*category*/, int32_t /*index*/, char* /*text*/)
+    {
+        return false;
+    }
+    // Fills the record of a host parameter; false (record untouched) for others.
+    virtual bool getParameterProperties(int32_t /*index*/, VstParameterProperties* /*properties*/)
     {
         return false;
     }

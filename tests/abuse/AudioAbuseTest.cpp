@@ -69,7 +69,8 @@ TEST(Rates, UnusableRateIsIgnored)
         hostlib::PluginHost host;
         ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
         host.setSampleRate(rate);
-        EXPECT_EQ(host.effect()->initialDelay, 0) << "rate " << rate << " built an algorithm";
+        // The latency is a constant of the plug-in, there before any algorithm.
+        EXPECT_EQ(host.effect()->initialDelay, kLatency) << "rate " << rate;
         // Blocks before a resume are skipped: the host's output stays as it was.
         GuardedAudio audio(6, 256);
         std::fill(audio.out(0), audio.out(0) + 256, 0.25f);

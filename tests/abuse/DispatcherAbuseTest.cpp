@@ -18,8 +18,8 @@ constexpr size_t kAnyStruct = 256; // room for any interface record an unused op
 // Opcodes that do nothing here: they answer 0 and leave the host's buffer alone.
 bool isDeclined(int32_t opcode)
 {
-    static const int32_t kDeclined[] = {9,  16, 17, 18, 20, 21, 25, 28, 29, 30, 31, 32, 33, 34, 36,
-                                        37, 38, 39, 40, 41, 43, 46, 48, 53, 54, 55, 56, 57, 62, 64,
+    static const int32_t kDeclined[] = {9,  16, 17, 18, 20, 21, 25, 28, 30, 31, 32, 33, 34, 36,
+                                        37, 38, 39, 40, 41, 43, 46, 48, 53, 54, 55, 57, 62, 64,
                                         65, 66, 67, 68, 70, 71, 72, 74, 75, 76, 77, 78, 79, 80};
     return std::find(std::begin(kDeclined), std::end(kDeclined), opcode) != std::end(kDeclined);
 }
@@ -29,8 +29,6 @@ size_t declinedBufferSize(int32_t opcode)
 {
     switch (opcode)
     {
-    case effGetProgramNameIndexed:
-        return kVstMaxProgNameLen + 1;
     case effGetProductString:
         return kVstMaxProductStrLen + 1;
     case effShellGetNextPlugin:
@@ -435,6 +433,40 @@ class Abuser
         case effGetPlugCategory:
             EXPECT_EQ(dispatch(opcode, index, value, nullptr, opt), kPlugCategEffect) << m_trace;
             break;
+        case effGetProgramNameIndexed:
+        {
+            GuardedBuffer text(kVstMaxProgNameLen + 1);
+            if (m_random.chance(0.7))
+                index = m_random.uniform(-1, 10);
+            const bool exists = index >= 0 && index < 10;
+            intptr_t answer = dispatch(opcode, index, value, withPointer ? text.data() : nullptr, opt);
+            ASSERT_TRUE(text.intact()) << m_trace;
+            EXPECT_EQ(answer, withPointer && exists ? 1 : 0) << m_trace;
+            if (withPointer)
+            {
+                EXPECT_TRUE(text.terminated()) << m_trace;
+                if (!exists)
+                {
+                    EXPECT_STREQ(text.text(), "") << m_trace;
+                }
+            }
+            break;
+        }
+        case effGetParameterProperties:
+        {
+            GuardedBuffer record(sizeof(VstParameterProperties));
+            if (m_random.chance(0.7))
+                index = m_random.uniform(-1, 7);
+            const bool described = withPointer && index >= 0 && index < 6;
+            intptr_t answer = dispatch(opcode, index, value, withPointer ? record.data() : nullptr, opt);
+            ASSERT_TRUE(record.intact()) << m_trace;
+            EXPECT_EQ(answer, described ? 1 : 0) << m_trace;
+            if (!described)
+            {
+                EXPECT_TRUE(record.untouched()) << m_trace;
+            }
+            break;
+        }
         case effSetSpeakerArrangement:
         {
             int32_t inChannels = m_random.chance(0.9) ? m_random.uniform(0, 12) : m_random.uniform(13, 120);

@@ -34,13 +34,30 @@ TEST(Entry, RecordCarriesTheNumbersAndFlags)
     EXPECT_NE(e->flags & effFlagsProgramChunks, 0);
     EXPECT_EQ(e->flags & effFlagsCanDoubleReplacing, 0);
     EXPECT_EQ(e->flags & effFlagsIsSynth, 0);
-    EXPECT_EQ(e->initialDelay, 0);
     EXPECT_EQ(e->ioRatio, 1.0f);
     EXPECT_EQ(e->version, 1);
     EXPECT_NE(e->processReplacing, nullptr);
     EXPECT_NE(e->processDoubleReplacing, nullptr);
+}
+
+// Hosts read the latency once, at any of these points; it never changes, so no
+// audioMasterIOChanged is ever needed.
+TEST(Entry, LatencyIsThereFromTheStart)
+{
+    hostlib::PluginHost host;
+    ASSERT_TRUE(host.start(modulePath())) << host.error();
+    AEffect* e = host.effect();
+    EXPECT_EQ(e->initialDelay, 1024) << "after the entry point";
+    host.open();
+    EXPECT_EQ(e->initialDelay, 1024) << "after effOpen";
+    host.setSampleRate(96000.0f);
+    EXPECT_EQ(e->initialDelay, 1024) << "after effSetSampleRate";
+    host.setBlockSize(64);
     host.resume();
-    EXPECT_EQ(e->initialDelay, 1024);
+    EXPECT_EQ(e->initialDelay, 1024) << "after the first build";
+    host.setSampleRate(22050.0f);
+    host.resume();
+    EXPECT_EQ(e->initialDelay, 1024) << "after a rebuild";
 }
 
 intptr_t VST_CALLBACK plainHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)

@@ -68,7 +68,15 @@ const OpcodeRow kRows[] = {
     {effCanBeAutomated, 5, 0, Arg::None, "", 0, 1, nullptr},
     {effString2Parameter, 3, 0, Arg::Text, "50", 0, 1, nullptr},
     {effGetParamDisplay, 3, 0, Arg::Text, "", 0, 0, "50.00"},
-    {effGetProgramNameIndexed, 0, 0, Arg::Text, "", 0, 0, nullptr},
+    // Any program's name, without switching to it; no name outside the bank.
+    {effGetProgramNameIndexed, 0, 0, Arg::Text, "", 0, 1, "classic flanger"},
+    {effGetProgramNameIndexed, 3, 0, Arg::Text, "", 0, 1, "renamed"},
+    {effGetProgramNameIndexed, 7, -1, Arg::Text, "", 0, 1, "black stomp"},
+    {effGetProgramNameIndexed, 9, 0, Arg::Text, "", 0, 1, "windmill"},
+    {effGetProgramNameIndexed, 10, 0, Arg::Text, "", 0, 0, ""},
+    {effGetProgramNameIndexed, -1, 0, Arg::Text, "", 0, 0, ""},
+    {effGetProgramNameIndexed, 0, 0, Arg::None, "", 0, 0, nullptr},
+    {effGetProgram, 0, 0, Arg::None, "", 0, 3, nullptr},
     {effGetInputProperties, 0, 0, Arg::Text, "", 0, 0, nullptr},
     {effGetOutputProperties, 0, 0, Arg::Text, "", 0, 0, nullptr},
     {effGetPlugCategory, 0, 0, Arg::None, "", 0, kPlugCategEffect, nullptr},
@@ -89,7 +97,11 @@ const OpcodeRow kRows[] = {
     {effCanDo, 0, 0, Arg::Text, "sendVstEvents", 0, 0, nullptr},
     {effCanDo, 0, 0, Arg::Text, "bypass", 0, 0, nullptr},
     {effGetTailSize, 0, 0, Arg::None, "", 0, 0, nullptr},
-    {effGetParameterProperties, 0, 0, Arg::Text, "", 0, 0, nullptr},
+    {effGetParameterProperties, 0, 0, Arg::Text, "", 0, 1, nullptr},
+    {effGetParameterProperties, 5, 0, Arg::Text, "", 0, 1, nullptr},
+    {effGetParameterProperties, 6, 0, Arg::Text, "", 0, 0, nullptr},
+    {effGetParameterProperties, -1, 0, Arg::Text, "", 0, 0, nullptr},
+    {effGetParameterProperties, 0, 0, Arg::None, "", 0, 0, nullptr},
     {effGetVstVersion, 0, 0, Arg::None, "", 0, 2400, nullptr},
     {effEditKeyDown, 'a', 0, Arg::None, "", 0, 0, nullptr},
     {effEditKeyUp, 'a', 0, Arg::None, "", 0, 0, nullptr},
@@ -164,6 +176,96 @@ TEST_F(PluginTest, EveryOpcodeGetsItsAnswer)
             EXPECT_NE(chunk, nullptr) << "opcode " << row.opcode;
         }
     }
+}
+
+struct PropertiesCase
+{
+    int32_t index;
+    const char* label;
+    const char* shortLabel;
+    int32_t flags;
+    float step, smallStep, largeStep; // normalised
+};
+
+constexpr int32_t kFloatStep = kVstParameterUsesFloatStep | kVstParameterSupportsDisplayIndex;
+
+// What hosts build their controls from: Shape is an on/off switch, the others
+// step through the description's steps (a large step is about a tenth).
+TEST_F(PluginTest, ParameterPropertiesDescribeEachHostParameter)
+{
+    const PropertiesCase cases[] = {
+        {0, "Shape", "Shape",
+         kVstParameterIsSwitch | kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep |
+             kVstParameterSupportsDisplayIndex,
+         0, 0, 0},
+        {1, "Rate", "Rate", kFloatStep, 1.0f / 1000, 1.0f / 1000, 100.0f / 1000},
+        {2, "Depth", "Depth", kFloatStep, 1.0f / 50, 1.0f / 50, 5.0f / 50},
+        {3, "Wet", "Wet", kFloatStep, 1.0f / 100, 1.0f / 100, 10.0f / 100},
+        {4, "Feedback", "Feedbck", kFloatStep, 1.0f / 200, 1.0f / 200, 20.0f / 200},
+        {5, "Delay", "Delay", kFloatStep, 1.0f / 199, 1.0f / 199, 20.0f / 199},
+    };
+    for (const PropertiesCase& c : cases)
+    {
+        VstParameterProperties p;
+        std::memset(&p, 0x5A, sizeof(p));
+        ASSERT_EQ(host.dispatch(effGetParameterProperties, c.index, 0, &p), 1) << c.index;
+        EXPECT_STREQ(p.label, c.label) << c.index;
+        EXPECT_STREQ(p.shortLabel, c.shortLabel) << c.index;
+        EXPECT_EQ(p.flags, c.flags) << c.index;
+        EXPECT_EQ(p.displayIndex, c.index);
+        EXPECT_NEAR(p.stepFloat, c.step, 1e-7f) << c.index;
+        EXPECT_NEAR(p.smallStepFloat, c.smallStep, 1e-7f) << c.index;
+        EXPECT_NEAR(p.largeStepFloat, c.largeStep, 1e-6f) << c.index;
+        if (c.flags & kVstParameterIsSwitch)
+        {
+            EXPECT_EQ(p.minInteger, 0);
+            EXPECT_EQ(p.maxInteger, 1);
+            EXPECT_EQ(p.stepInteger, 1);
+            EXPECT_EQ(p.largeStepInteger, 1);
+        }
+        // Nothing of the host's old bytes is left in what the record names.
+        EXPECT_EQ(p.category, 0);
+        EXPECT_EQ(p.categoryLabel[0], 0);
+    }
+
+    // The editor's own entry and anything else: answer 0, the record untouched.
+    for (int32_t index : {6, 7, -1, INT_MAX})
+    {
+        VstParameterProperties p;
+        std::memset(&p, 0x5A, sizeof(p));
+        const std::vector<unsigned char> before(reinterpret_cast<unsigned char*>(&p),
+                                                reinterpret_cast<unsigned char*>(&p) + sizeof(p));
+        EXPECT_EQ(host.dispatch(effGetParameterProperties, index, 0, &p), 0) << index;
+        EXPECT_EQ(std::memcmp(before.data(), &p, sizeof(p)), 0) << index;
+    }
+}
+
+// A host lists every program by name and stays on the one it had.
+TEST_F(PluginTest, ProgramNamesAreReadWithoutSwitching)
+{
+    host.setProgram(4);
+    const char* const names[] = {
+        "classic flanger", "slow flanger", "weeper",      "fast flanger", "up and down",
+        "swirl",           "rotor spread", "black stomp", "blur",         "windmill"};
+    host.clearCalls();
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        char text[64];
+        std::memset(text, '#', sizeof(text));
+        EXPECT_EQ(host.dispatch(effGetProgramNameIndexed, i, 0, text), 1) << i;
+        EXPECT_STREQ(text, names[i]);
+    }
+    EXPECT_EQ(host.program(), 4);
+    EXPECT_EQ(host.programName(), "up and down");
+    // Reading names is no change a host must hear of.
+    EXPECT_EQ(host.callCount(audioMasterAutomate), 0u);
+    // A long name is cut to the documented length like the current program's.
+    host.setProgramName(std::string(40, 'n'));
+    host.setProgram(0);
+    char text[64];
+    std::memset(text, '#', sizeof(text));
+    EXPECT_EQ(host.dispatch(effGetProgramNameIndexed, 4, 0, text), 1);
+    EXPECT_EQ(std::string(text), std::string(24, 'n'));
 }
 
 TEST_F(PluginTest, SpeakerArrangementQueryAnswersNone)

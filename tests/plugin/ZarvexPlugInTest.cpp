@@ -43,7 +43,7 @@ TEST(ZarvexPlugIn, DeclaresItsIdentity)
     EXPECT_EQ(e->numParams, 6);
     EXPECT_EQ(e->uniqueID, fourCharCode('Z', 'V', 'X', 'Q'));
     EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks);
-    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_EQ(e->initialDelay, 1024); // before any algorithm: hosts read it at load
     EXPECT_EQ(e->ioRatio, 1.0f);
     EXPECT_EQ(e->version, 1);
     EXPECT_FALSE(p->isAlgorithmReady());
