@@ -421,6 +421,20 @@ void CEditorBasis::endParameterEdit(int32_t index)
         effect->endEdit(p);
 }
 
+void CEditorBasis::controlBeginEdit(CControl* control)
+{
+    int32_t tag = control ? control->getTag() : -1;
+    if (getControl(tag) == control)
+        beginParameterEdit(tag);
+}
+
+void CEditorBasis::controlEndEdit(CControl* control)
+{
+    int32_t tag = control ? control->getTag() : -1;
+    if (getControl(tag) == control)
+        endParameterEdit(tag);
+}
+
 // ---- idle, keys, texts ----
 
 void CEditorBasis::idle()

@@ -91,8 +91,12 @@ void ZarvexEditor::valueChanged(CControl* control)
         for (int32_t index : kResetOrder)
         {
             const OpcodeRecord* d = m_pParameters->descriptor(index);
-            if (d)
-                effect->setParameterAutomated(index, m_pParameters->toNormalized(index, d->defaultValue));
+            if (!d)
+                continue;
+            // One gesture per parameter, so that touch automation writes each one.
+            effect->beginEdit(index);
+            effect->setParameterAutomated(index, m_pParameters->toNormalized(index, d->defaultValue));
+            effect->endEdit(index);
         }
     }
     CEditorBasis::valueChanged(control);

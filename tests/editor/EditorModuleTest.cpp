@@ -3,6 +3,7 @@
 // inject the mouse and keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -293,6 +294,117 @@ TEST_F(EditorThroughModule, ResetSendsTheSixDefaultsInItsOrder)
     EXPECT_STREQ(control("EditDelay").text, "3.1 ms");
     EXPECT_EQ(control("ShapeSin").value, 1.0f);
 }
+
+// The host's view of a gesture: audioMasterBeginEdit, audioMasterAutomate and
+// audioMasterEndEdit with their indices, in the order they came.
+std::vector<std::string> gestureCalls(const std::vector<hostlib::HostCall>& calls)
+{
+    std::vector<std::string> out;
+    for (const hostlib::HostCall& call : calls)
+        if (call.opcode == audioMasterBeginEdit)
+            out.push_back("begin " + std::to_string(call.index));
+        else if (call.opcode == audioMasterAutomate)
+            out.push_back("automate " + std::to_string(call.index));
+        else if (call.opcode == audioMasterEndEdit)
+            out.push_back("end " + std::to_string(call.index));
+    return out;
+}
+
+enum class Gesture
+{
+    Drag,
+    ControlClick,
+    Typing,
+    Click,
+};
+
+struct GestureCase
+{
+    const char* control;
+    Gesture gesture;
+    // What the host must see; "automate i+" stands for one or more automations of i.
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const GestureCase& c, std::ostream* os)
+{
+    *os << c.control;
+}
+
+std::string gestureName(const ::testing::TestParamInfo<GestureCase>& info)
+{
+    const char* const gestures[] = {"Drag", "ControlClick", "Typing", "Click"};
+    return std::string(info.param.control) + gestures[static_cast<int>(info.param.gesture)];
+}
+
+class GestureThroughModule : public EditorThroughModule, public ::testing::WithParamInterface<GestureCase>
+{
+};
+
+// Touch and latch automation write the parameter a gesture names: every control
+// kind names the parameter it automates, once per parameter it changes.
+TEST_P(GestureThroughModule, HostSeesBeginAutomateEndOnTheSameParameter)
+{
+    const GestureCase& c = GetParam();
+    // Away from the defaults and from Tri, so that every gesture changes something.
+    for (int32_t i = 0; i < 6; ++i)
+        host.setParameter(i, i == 0 ? 0.0f : 0.9f);
+    host.dispatch(effEditIdle);
+    HeadlessControl target = control(c.control);
+    const int32_t x = (target.left + target.right) / 2, y = (target.top + target.bottom) / 2;
+    host.clearCalls();
+    switch (c.gesture)
+    {
+    case Gesture::Drag:
+        mouse(kHeadlessMouseDown, x, y, 1);
+        for (int32_t step = 1; step <= 4; ++step)
+            mouse(kHeadlessMouseMoved, x, y + 10 * step, 1);
+        mouse(kHeadlessMouseUp, x, y + 40, 0);
+        break;
+    case Gesture::ControlClick:
+        mouse(kHeadlessMouseDown, x, y, 1 | 32);
+        mouse(kHeadlessMouseUp, x, y, 0);
+        break;
+    case Gesture::Typing:
+        typeInto(c.control, "25");
+        break;
+    case Gesture::Click:
+        click(target);
+        break;
+    }
+    host.dispatch(effEditIdle);
+
+    // "automate i+" in the case: a run of automations of i counts as one.
+    std::vector<std::string> expected, seen;
+    for (const std::string& e : c.expected)
+        expected.push_back(e.back() == '+' ? e.substr(0, e.size() - 1) : e);
+    for (const std::string& call : gestureCalls(host.calls()))
+    {
+        const bool repeats = std::find(c.expected.begin(), c.expected.end(), call + "+") != c.expected.end();
+        if (seen.empty() || seen.back() != call || !repeats)
+            seen.push_back(call);
+    }
+    EXPECT_EQ(seen, expected) << c.control;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, GestureThroughModule,
+    ::testing::Values(
+        GestureCase{"KnobWet", Gesture::Drag, {"begin 3", "automate 3+", "end 3"}},
+        GestureCase{"KnobLfoRate", Gesture::Drag, {"begin 1", "automate 1+", "end 1"}},
+        GestureCase{"KnobWet", Gesture::ControlClick, {"begin 3", "automate 3", "end 3"}},
+        GestureCase{"KnobLfoRate", Gesture::ControlClick, {"begin 1", "automate 1", "end 1"}},
+        GestureCase{"EditWet", Gesture::Typing, {"begin 3", "automate 3", "end 3"}},
+        GestureCase{"EditDelay", Gesture::Typing, {"begin 5", "automate 5", "end 5"}},
+        // The two-valued shape reports its old value, then the new one.
+        GestureCase{"ShapeTri", Gesture::Click, {"begin 0", "automate 0", "automate 0", "end 0"}},
+        // The button itself stands for no host parameter: only the six resets are gestures.
+        GestureCase{"Reset",
+                    Gesture::Click,
+                    {"begin 1", "automate 1", "end 1", "begin 0", "automate 0", "automate 0", "end 0",
+                     "begin 2", "automate 2", "end 2", "begin 3", "automate 3", "end 3", "begin 4",
+                     "automate 4", "end 4", "begin 5", "automate 5", "end 5"}}),
+    gestureName);
 
 TEST_F(EditorThroughModule, ReopeningShowsTheCurrentValues)
 {

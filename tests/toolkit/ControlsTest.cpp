@@ -158,7 +158,9 @@ TEST_F(ControlsTest, TextEditCommitsWithEnterAndTellsTheListenerOnce)
     EXPECT_FALSE(edit->isEditing());
     EXPECT_TRUE(edit->wasReturnPressed());
     EXPECT_STREQ(edit->getTextPointer(), "12,5");
-    EXPECT_EQ(listener.count("change"), 1);
+    // The typed value arrives inside one edit gesture, for the listener and the frame.
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"begin", "change", "end"}));
+    EXPECT_EQ(editor.edits, (std::vector<std::string>{"begin 2", "end 2"}));
     EXPECT_EQ(frame->getFocusView(), nullptr);
     frame->idle();
     EXPECT_EQ(rgb(screen->pixel(11, 11)), 0u) << "the field is gone";

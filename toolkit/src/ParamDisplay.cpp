@@ -330,8 +330,13 @@ void CTextEdit::closeEdit(bool take)
         pParentFrame->setFocusView(nullptr);
     setDirty();
     bClosing = false;
+    // A typed value is an edit like a drag: the host hears it inside a gesture.
     if (changed && listener)
+    {
+        beginEdit();
         listener->valueChanged(this);
+        endEdit();
+    }
 }
 
 void CTextEdit::nativeEditCommit(platform::INativeControl*)

@@ -86,6 +86,8 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     virtual void convertEditText(const char* input, char* output, int32_t tag);
     // The bound parameter of a control for host-visible parameters, else -1.
     virtual int32_t parameterOfControl(int32_t index) const;
+    // An edit gesture on control index: the host's audioMasterBeginEdit/EndEdit for
+    // its parameter, nothing for a control without host parameter.
     virtual void beginParameterEdit(int32_t index);
     virtual void endParameterEdit(int32_t index);
     // Code-placed controls: a filmstrip knob of frames background.height / height.
@@ -104,8 +106,16 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     // CControlListener
     void valueChanged(CControl* control) override;
     int32_t controlModifierClicked(CControl*, int32_t) override { return 0; }
-    void controlBeginEdit(CControl*) override {}
-    void controlEndEdit(CControl*) override {}
+    // Every gesture of a control built here reaches the host through these, named
+    // by the control's parameter (beginParameterEdit).
+    void controlBeginEdit(CControl* control) override;
+    void controlEndEdit(CControl* control) override;
+
+    // VSTGUIEditorInterface: the frame passes gestures on with the control's tag,
+    // which here is a record index, not a parameter; controlBeginEdit already told
+    // the host, so nothing more goes out.
+    void beginEdit(int32_t) override {}
+    void endEdit(int32_t) override {}
 
     // The plug-in's key hook (the editor is below the plug-in layer).
     using KeyHook = bool (*)(void* user, VstKeyCode& key);
