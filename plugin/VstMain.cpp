@@ -1,6 +1,6 @@
 // The module's entry point. Exported as VSTPluginMain, MAIN and main (older hosts
 // look for the last two); every other symbol stays inside the module.
-#include "plugin/ZarvexPlugIn.h"
+#include "plugin/PlugInFactory.h"
 
 #if defined(_WIN32)
 #define ZARVEX_EXPORT
@@ -17,7 +17,7 @@ extern "C" ZARVEX_EXPORT AEffect* VST_CALLBACK VSTPluginMain(audioMasterCallback
     ZarvexPlugIn* plugin = nullptr;
     try
     {
-        plugin = new ZarvexPlugIn(host);
+        plugin = createPlugIn(host);
         plugin->completeCreation();
         return plugin->getAeffect();
     }

@@ -7,7 +7,6 @@
 #include <exception>
 
 #include "algo/ZarvexAlgo.h"
-#include "editor/HeadlessAccess.h"
 #include "editor/ZarvexEditor.h"
 #include "params/ZarvexOpcodes.h"
 #include "platform/MessageBox.h"
@@ -92,16 +91,6 @@ void ZarvexPlugIn::createEditor()
         }
     }
     initPrograms();
-}
-
-intptr_t ZarvexPlugIn::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt)
-{
-    if (index == kHeadlessCallIndex)
-    {
-        auto* zarvexEditor = dynamic_cast<CEditorBasis*>(editor);
-        return zarvexEditor ? zarvexEditor->headlessCall(value, ptr, opt) : 0;
-    }
-    return CPluginBasis::vendorSpecific(index, value, ptr, opt);
 }
 
 // ---- algorithm ----

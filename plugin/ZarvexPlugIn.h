@@ -34,9 +34,6 @@ class ZarvexPlugIn : public CPluginBasis
     // speakers' position codes; the input layout is not read.
     bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
     bool getEffectName(char* name) override;
-    // Our hosts' private editor calls ('ZvxH', editor/HeadlessAccess.h), then the
-    // framework's (the wheel).
-    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
     bool getVendorString(char* text) override;
 
     void rebuildAlgorithm() override;

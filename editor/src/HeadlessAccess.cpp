@@ -1,4 +1,4 @@
-// The private 'ZvxH' calls: the editor in a memory frame, for hosts of ours.
+// The 'ZvxH' calls of the test build: the editor in a memory frame.
 #include "editor/HeadlessAccess.h"
 
 #include <cstring>
@@ -35,14 +35,13 @@ void copyText(char* out, size_t size, const char* text)
     out[n] = 0;
 }
 
-} // namespace
-
-bool CEditorBasis::describeControl(HeadlessControl& out) const
+// Fills the record for out.index; false outside the records.
+bool describeControl(const CEditorBasis& editor, HeadlessControl& out)
 {
-    const ControlRecord* r = getControlRecord(out.index);
+    const ControlRecord* r = editor.getControlRecord(out.index);
     if (!r)
         return false;
-    CControl* control = getControl(out.index);
+    CControl* control = editor.getControl(out.index);
     out.built = control ? 1 : 0;
     out.parameter = r->parameter;
     copyText(out.name, sizeof(out.name), r->name);
@@ -70,7 +69,9 @@ bool CEditorBasis::describeControl(HeadlessControl& out) const
     return true;
 }
 
-intptr_t CEditorBasis::headlessCall(intptr_t command, void* ptr, float)
+} // namespace
+
+intptr_t headlessCall(CEditorBasis& editor, intptr_t command, void* ptr)
 {
     switch (command)
     {
@@ -93,24 +94,24 @@ intptr_t CEditorBasis::headlessCall(intptr_t command, void* ptr, float)
         auto* out = static_cast<HeadlessControlCount*>(ptr);
         if (!out)
             return 0;
-        out->records = m_nControlRecords;
-        out->built = m_nControls;
+        out->records = editor.getControlRecordCount();
+        out->built = editor.getControlCount();
         return 1;
     }
     case kHeadlessControlInfo:
-        return ptr && describeControl(*static_cast<HeadlessControl*>(ptr)) ? 1 : 0;
+        return ptr && describeControl(editor, *static_cast<HeadlessControl*>(ptr)) ? 1 : 0;
     default:
         break;
     }
 
-    platform::HeadlessFrame* shown = headlessFrameOf(frame);
+    platform::HeadlessFrame* shown = headlessFrameOf(editor.getFrame());
     if (!shown || !ptr)
         return 0;
     switch (command)
     {
     case kHeadlessGetPixels:
     {
-        AEffGUIEditor::idle();
+        editor.AEffGUIEditor::idle();
         auto* out = static_cast<HeadlessPixels*>(ptr);
         out->width = shown->width();
         out->height = shown->height();
@@ -148,7 +149,7 @@ intptr_t CEditorBasis::headlessCall(intptr_t command, void* ptr, float)
         return (k->down ? shown->injectKeyDown(key) : shown->injectKeyUp(key)) ? 1 : 0;
     }
     case kHeadlessWritePng:
-        AEffGUIEditor::idle();
+        editor.AEffGUIEditor::idle();
         return shown->writePng(static_cast<const char*>(ptr)) ? 1 : 0;
     default:
         return 0;

@@ -1,5 +1,6 @@
-// zarvex-render --screenshot: the file holds exactly what the editor shows when it
-// opens with the chosen program.
+// zarvex-render --screenshot, given the shipped module: the file holds exactly what
+// the module's editor shows when it opens with the chosen program (read through
+// the tests' build of the module).
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -34,12 +35,15 @@ std::vector<uint32_t> readRgb(const std::string& path, int& width, int& height)
     return out;
 }
 
-// What the module's editor shows after the program switch, as 0xRRGGBB.
-std::vector<uint32_t> shownPixels(int program)
+// What the module's editor shows after the program switch (and a change of Wet
+// to a normalised wet, when not negative), as 0xRRGGBB.
+std::vector<uint32_t> shownPixels(int program, float wet = -1.0f)
 {
     hostlib::PluginHost host;
     EXPECT_TRUE(host.start(host_support::modulePath())) << host.error();
     host.setProgram(program);
+    if (wet >= 0.0f)
+        host.setParameter(3, wet);
     host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame);
     EXPECT_EQ(host.dispatch(effEditOpen), 1);
     host.dispatch(effEditIdle);
@@ -75,7 +79,7 @@ TEST(Screenshot, HoldsTheEditorAsItOpensWithTheProgram)
         const std::string path = outputPath(("editor-" + std::to_string(program) + ".png").c_str());
         std::remove(path.c_str());
         std::string err;
-        ASSERT_EQ(run({"--plugin", host_support::modulePath(), "--program", std::to_string(program),
+        ASSERT_EQ(run({"--plugin", ZARVEX_SHIPPED_MODULE_PATH, "--program", std::to_string(program),
                        "--screenshot", path},
                       err),
                   0)
@@ -88,11 +92,28 @@ TEST(Screenshot, HoldsTheEditorAsItOpensWithTheProgram)
     }
 }
 
+// Values set on the command line are in the picture, not only the program's.
+TEST(Screenshot, ShowsTheValuesSetOnTheCommandLine)
+{
+    const std::string path = outputPath("editor-wet.png");
+    std::remove(path.c_str());
+    std::string err;
+    ASSERT_EQ(run({"--plugin", ZARVEX_SHIPPED_MODULE_PATH, "--program", "2", "--set", "Wet=25",
+                   "--screenshot", path},
+                  err),
+              0)
+        << err;
+    int width = 0, height = 0;
+    std::vector<uint32_t> file = readRgb(path, width, height);
+    EXPECT_EQ(file, shownPixels(2, 0.25f));
+    EXPECT_NE(file, shownPixels(2));
+}
+
 TEST(Screenshot, AnUnwritableFileIsAnError)
 {
     std::string err;
     EXPECT_EQ(
-        run({"--plugin", host_support::modulePath(), "--screenshot", outputPath("no-such-dir/editor.png")},
+        run({"--plugin", ZARVEX_SHIPPED_MODULE_PATH, "--screenshot", outputPath("no-such-dir/editor.png")},
             err),
         1);
     EXPECT_NE(err.find("cannot write"), std::string::npos) << err;

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <vector>
 
-#include "editor/HeadlessAccess.h"
 #include "platform/DynamicLibrary.h"
 #include "tools/hostlib/PluginHost.h"
+#include "tools/render/EditorPicture.h"
 #include "tools/render/PresetFile.h"
 #include "tools/render/WavFiles.h"
 
@@ -166,8 +166,9 @@ class Session
         writePresetFile(m_options.presetOut, preset);
     }
 
-    // Opens the editor in a memory frame (the plug-in's private 'ZvxH' calls),
-    // writes it as shown and closes it again.
+    // Draws Zarvex's editor as it opens with the loaded plug-in's program and its
+    // values (handed over as the program chunk, as a host saves it); the editor is
+    // this program's own build of it (EditorPicture.h).
     void screenshot()
     {
         const std::string& path = m_options.screenshot;
@@ -175,17 +176,12 @@ class Session
             return;
         if (!(effect()->flags & effFlagsHasEditor))
             throw RenderError("the plug-in has no editor to show");
-        if (m_host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame) != 1)
-            throw RenderError("the plug-in cannot show its editor without a window");
-        if (m_host.dispatch(effEditOpen) == 0)
-            throw RenderError("the plug-in could not open its editor");
-        m_host.dispatch(effEditIdle);
+        if (effect()->uniqueID != fourCharCode('Z', 'V', 'X', 'Q'))
+            throw RenderError("the plug-in is not Zarvex: only Zarvex's editor can be shown");
         // Through a temporary name, so a failed write leaves no partial picture.
         const std::string temp = path + ".partial";
-        intptr_t written = m_host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessWritePng,
-                                           const_cast<char*>(temp.c_str()));
-        m_host.dispatch(effEditClose);
-        if (written != 1 || !moveIntoPlace(temp, path))
+        const bool written = writeEditorPicture(m_host.program(), m_host.getChunk(true), temp);
+        if (!written || !moveIntoPlace(temp, path))
         {
             std::remove(temp.c_str());
             throw RenderError("cannot write '" + path + "'");

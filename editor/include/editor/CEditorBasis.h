@@ -19,7 +19,6 @@
 class COpcodesBasis;
 class XmlParser;
 struct ControlRecord;
-struct HeadlessControl;
 
 // Which description resources the editor reads; copied by the editor.
 struct ResourceDescriptor
@@ -124,11 +123,6 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
         m_pKeyHook = hook;
         m_pKeyHookUser = user;
     }
-
-    // Private host access ('ZvxH', see editor/HeadlessAccess.h): answers one call.
-    intptr_t headlessCall(intptr_t command, void* ptr, float opt);
-    // Fills the record for out.index; false outside the records.
-    bool describeControl(HeadlessControl& out) const;
 
     // Read access for tests and hosts of ours.
     int32_t getControlCount() const { return m_nControls; }

@@ -1,6 +1,7 @@
-// Private access to the editor through the real module, for hosts of ours
-// (zarvex-render --screenshot, the integration tests): open the editor without a
-// window, read its pixels, inject mouse and key events, catch its message boxes.
+// Access to the editor for the tests, through a test build of the module (the
+// shipped module's objects plus this hook; the shipped module answers 0 to these
+// calls): open the editor without a window, read its pixels, inject mouse and key
+// events, catch its message boxes.
 //
 // Every call is effVendorSpecific with index kHeadlessCallIndex ('ZvxH'), value
 // one HeadlessCommand and ptr its record. Answers 1 when done, 0 when refused
@@ -9,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+
+class CEditorBasis;
 
 constexpr int32_t kHeadlessCallIndex = ('Z' << 24) | ('v' << 16) | ('x' << 8) | 'H';
 
@@ -93,3 +96,6 @@ struct HeadlessControl
     char kind[32];  // the most derived of our control classes it is, e.g. "CAnimKnob"
     char text[256]; // text controls: the text shown; otherwise empty
 };
+
+// Answers one call for editor (the test build's vendorSpecific hands them here).
+intptr_t headlessCall(CEditorBasis& editor, intptr_t command, void* ptr);

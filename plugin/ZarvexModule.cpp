@@ -1,0 +1,7 @@
+// The shipped module's plug-in: the effect and nothing else.
+#include "plugin/PlugInFactory.h"
+
+ZarvexPlugIn* createPlugIn(audioMasterCallback host)
+{
+    return new ZarvexPlugIn(host);
+}
