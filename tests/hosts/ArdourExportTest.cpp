@@ -83,7 +83,7 @@ double rms(const std::vector<float>& x, int64_t from, int64_t to)
 
 class ArdourRun : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         m_dir = workDir();
@@ -108,7 +108,8 @@ TEST_F(ArdourRun, ScannerAcceptedTheModuleWithItsIdentityAndChannels)
     for (const std::string& attribute :
          {"id=\"" + std::to_string(kUniqueId) + "\"", std::string("name=\"Zarvex\""),
           std::string("creator=\"Veltrona International\""), std::string("category=\"Effect\""),
-          std::string("n_inputs=\"6\""), std::string("n_outputs=\"6\""), std::string("can_process_replace=\"1\"")})
+          std::string("n_inputs=\"6\""), std::string("n_outputs=\"6\""),
+          std::string("can_process_replace=\"1\"")})
         EXPECT_NE(cache.find(attribute), std::string::npos) << attribute << " missing in\n" << cache;
 }
 
@@ -121,11 +122,21 @@ TEST_F(ArdourRun, HostSawTenProgramsAndSixParameters)
     EXPECT_EQ(value(m_report, "programs"), "10");
     const std::vector<std::string> programs = values(m_report, "program");
     ASSERT_EQ(programs.size(), 10u);
+    // Listed by their names (effGetProgramNameIndexed), not as "Preset n".
+    const char* const programNames[] = {
+        "classic flanger", "slow flanger", "weeper",      "fast flanger", "up and down",
+        "swirl",           "rotor spread", "black stomp", "blur",         "windmill"};
     for (int i = 0; i < 10; ++i)
     {
+        const std::string& line = programs[static_cast<size_t>(i)];
         char uri[64];
         std::snprintf(uri, sizeof uri, "VST:%ld:%04d", kUniqueId, i);
-        EXPECT_EQ(programs[static_cast<size_t>(i)].rfind(uri, 0), 0u) << programs[static_cast<size_t>(i)];
+        EXPECT_EQ(line.rfind(uri, 0), 0u) << line;
+        const std::string name = programNames[i];
+        EXPECT_TRUE(line.size() > name.size() &&
+                    line.compare(line.size() - name.size(), name.size(), name) == 0)
+            << "program " << i << " is listed as '" << line << "', not by its name '" << name << "'";
+        EXPECT_EQ(line.find("Preset"), std::string::npos) << line;
     }
 
     EXPECT_EQ(value(m_report, "parameters"), "6");
@@ -152,6 +163,31 @@ TEST_F(ArdourRun, HostSawTenProgramsAndSixParameters)
         EXPECT_EQ(words.count(name), 1u) << name << " is not in zarvex-render --list";
 }
 
+// The controls Ardour makes follow effGetParameterProperties: Shape is a toggle
+// (not a slider of 300 steps), the others step by their own steps.
+TEST_F(ArdourRun, ShapeIsAToggleAndTheOthersStepByTheirSteps)
+{
+    const std::vector<std::string> descriptors = values(m_report, "descriptor");
+    ASSERT_EQ(descriptors.size(), 6u);
+    const double steps[6] = {0.0, 1.0 / 1000, 1.0 / 50, 1.0 / 100, 1.0 / 200, 1.0 / 199};
+    for (int i = 0; i < 6; ++i)
+    {
+        std::istringstream line(descriptors[static_cast<size_t>(i)]);
+        int index = -1;
+        std::string kind;
+        double lower = -1.0, upper = -1.0, step = -1.0;
+        line >> index >> kind >> lower >> upper >> step;
+        EXPECT_EQ(index, i);
+        EXPECT_EQ(kind, i == 0 ? "toggle" : "range") << descriptors[static_cast<size_t>(i)];
+        EXPECT_EQ(lower, 0.0) << i;
+        EXPECT_EQ(upper, 1.0) << i;
+        if (i > 0)
+        {
+            EXPECT_NEAR(step, steps[i], 1e-6) << i;
+        }
+    }
+}
+
 TEST_F(ArdourRun, TrackStayedStereoAndHostReadTheLatency)
 {
     // Strict I/O keeps the six-channel plug-in from widening the track.
@@ -161,7 +197,7 @@ TEST_F(ArdourRun, TrackStayedStereoAndHostReadTheLatency)
 
 class ArdourExport : public ArdourRun
 {
-protected:
+  protected:
     void SetUp() override
     {
         ArdourRun::SetUp();
@@ -191,7 +227,8 @@ TEST_F(ArdourExport, IsStereoFloatAtTheSessionRateOverTheRange)
     EXPECT_EQ(m_export.sampleRate, 48000);
     EXPECT_EQ(m_export.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
     EXPECT_EQ(m_export.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
-    std::istringstream range(value(m_report, "export"));
+    // The range asked for before the export ran: Ardour may have died after it.
+    std::istringstream range(value(m_report, "export_range"));
     int64_t start = -1, end = -1;
     range >> start >> end;
     EXPECT_EQ(start, 0);

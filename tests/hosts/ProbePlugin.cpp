@@ -4,8 +4,9 @@
 // sample arrived. That gives the stream position at which Ardour fed the
 // session's start to Zarvex, which fixes Zarvex's modulation phase for our own
 // render.
-// At close it writes "processed N" and "first_signal S" (-1: none) to the file
-// named by ZARVEX_PROBE_LOG.
+// It writes "processed N" and "first_signal S" (-1: none) to the file named by
+// ZARVEX_PROBE_LOG as soon as the first sound arrives (a host that dies before it
+// closes its plug-ins still leaves the log), and again at close.
 #include "vst/AEffect.h"
 
 #include <cstdio>
@@ -24,7 +25,10 @@ struct Probe
     long long firstSignal = -1;
 };
 
-Probe* probeOf(AEffect* effect) { return static_cast<Probe*>(effect->object); }
+Probe* probeOf(AEffect* effect)
+{
+    return static_cast<Probe*>(effect->object);
+}
 
 void writeLog(const Probe& probe)
 {
@@ -86,14 +90,19 @@ void VST_CALLBACK processReplacing(AEffect* effect, float** inputs, float** outp
             if (inputs[0][i] != 0.0f || inputs[1][i] != 0.0f)
             {
                 probe->firstSignal = probe->processed + i;
-                break;
+                probe->processed += frames;
+                writeLog(*probe);
+                return;
             }
     probe->processed += frames;
 }
 
 void VST_CALLBACK processAccumulating(AEffect*, float**, float**, int32_t) {}
 void VST_CALLBACK setParameter(AEffect*, int32_t, float) {}
-float VST_CALLBACK getParameter(AEffect*, int32_t) { return 0.0f; }
+float VST_CALLBACK getParameter(AEffect*, int32_t)
+{
+    return 0.0f;
+}
 
 AEffect* createProbe(audioMasterCallback host)
 {

@@ -88,7 +88,10 @@ say("track_channels", track:n_inputs():n_audio(), track:n_outputs():n_audio())
 say("parameters", plugin:parameter_count())
 for i = 0, plugin:parameter_count() - 1 do
   local _, refs = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
-  say("parameter", i, refs[2].label)
+  local d = refs[2]
+  say("parameter", i, d.label)
+  -- The kind of control the host makes of it: a toggle, or steps over a range.
+  say("descriptor", i, d.toggled and "toggle" or "range", d.lower, d.upper, d.step, d.largestep)
 end
 
 local factory = 0
@@ -106,6 +109,8 @@ export:set_folder(exportDir)
 export:set_name("zarvex-ardour")
 local exportEnd = regionStart + regionLength + tail
 export:set_range(0, exportEnd)
+-- What the export must hold, said before it runs: Ardour may die after writing it.
+say("export_range", 0, exportEnd)
 assert(export:run_export(), "the export failed")
 say("export", 0, exportEnd)
 

@@ -129,12 +129,16 @@ timeout 120 ardour7-lua "$here/ardour-record.lua" "$session" zarvex "$rate" "$re
   >"$work/record.log" 2>&1
 grep -q "^recorded" "$work/record.log" || { cat "$work/record.log"; fail "recording the take failed"; }
 
-# 2. The take files get our signal; dry.wav is the input as the session plays it.
-takes=$(ls -d "$session"/interchange/*/audiofiles 2>/dev/null | head -n 1)
-left=$(ls "$takes"/*%L.wav 2>/dev/null | head -n 1)
-right=$(ls "$takes"/*%R.wav 2>/dev/null | head -n 1)
-[ -n "$left" ] && [ -n "$right" ] || fail "no stereo take in $takes"
-"$signal" takes "$left" "$right" "$work/dry.wav" "$region_start" || fail "cannot write the test signal"
+# 2. The take's files, as the session names them, get our signal at the take's
+#    length and the session's rate; dry.wav is the input as the session plays it.
+read -r _ _ take_frames take_start < <(grep -m 1 '^take ' "$work/record.log")
+left=$(sed -n 's/^source 0 //p' "$work/record.log" | head -n 1)
+right=$(sed -n 's/^source 1 //p' "$work/record.log" | head -n 1)
+[ -n "$left" ] && [ -n "$right" ] && [ -f "$left" ] && [ -f "$right" ] ||
+  { cat "$work/record.log"; fail "the recording names no stereo take files"; }
+[ "${take_start:-}" = 0 ] || fail "the take starts at frame ${take_start:-?} of its files, not at their start"
+"$signal" takes "$left" "$right" "$work/dry.wav" "$region_start" "$take_frames" "$rate" ||
+  fail "cannot write the test signal"
 
 # 3. A float export preset: the stock WAV preset is 16-bit with dither.
 format_id="5e0c7a41-93b2-4d6f-8a17-2c4b9e6d1f30"
@@ -147,9 +151,25 @@ sed -e "s|@FORMAT_ID@|$format_id|" -e "s|@PRESET_ID@|$preset_id|" -e "s|@FOLDER@
 # 4. The plug-in on the track, the program chosen through the host, the export.
 ZARVEX_PROBE_LOG="$work/probe.txt" timeout 180 ardour7-lua "$here/ardour-render.lua" "$session" zarvex "$region_start" "$program" \
   "$tail_frames" "$work/export" "$preset_id" "$work/report.txt" >"$work/render.log" 2>&1
-grep -q "^done" "$work/report.txt" 2>/dev/null || { cat "$work/render.log"; fail "rendering in Ardour failed"; }
-cat "$work/report.txt"
-[ -f "$work/export/zarvex-ardour.wav" ] || fail "Ardour wrote no export"
+status=$?
+cat "$work/report.txt" 2>/dev/null
+export_file="$work/export/zarvex-ardour.wav"
+if ! grep -q "^done" "$work/report.txt" 2>/dev/null; then
+  # Ardour 7.3 itself may die of a corrupted heap while it tears the export and
+  # the session down (a double free in its export channels, seen without any
+  # plug-in too). The export is what this test is about: a death by a signal
+  # once the export has begun passes here only if the export is complete, and the
+  # checks then judge it like any other. Anything else is a failure.
+  cat "$work/render.log"
+  [ "$status" -gt 128 ] && [ "$status" -ne 124 ] || fail "rendering in Ardour failed (status $status)"
+  grep -q "^export_range " "$work/report.txt" 2>/dev/null || fail "Ardour died (status $status) before the export began"
+  echo "note: Ardour died (status $status) after the export began; judging the export file"
+  echo "$status" >"$work/host-died"
+fi
+[ -f "$export_file" ] || fail "Ardour wrote no export"
+read -r _ export_start export_end < <(grep -m 1 '^export_range ' "$work/report.txt")
+"$signal" complete "$export_file" 2 "$((export_end - export_start))" ||
+  fail "the export is not complete"
 
 # 5. Where the session's start reached Zarvex in the host's stream: the probe
 #    before it saw the first sound at that point plus the region start. Zarvex's
