@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "algo/ZarvexAlgo.h"
 #include "editor/HeadlessAccess.h"
@@ -105,7 +106,7 @@ intptr_t ZarvexPlugIn::vendorSpecific(int32_t index, intptr_t value, void* ptr, 
 
 void ZarvexPlugIn::createAlgorithm(int32_t channels, int32_t rate, int32_t outputs)
 {
-    m_pAlgo = new ZarvexAlgo(channels, rate, outputs, blockSize);
+    m_pAlgo = new (std::nothrow) ZarvexAlgo(channels, rate, outputs, std::min(blockSize, kMaxBufferedFrames));
 }
 
 void ZarvexPlugIn::rebuildAlgorithm()
@@ -114,13 +115,27 @@ void ZarvexPlugIn::rebuildAlgorithm()
     stopProcessing();
     delete m_pAlgo;
     m_pAlgo = nullptr;
-    m_nBuiltBlockSize.store(0, std::memory_order_release);
+    noteBuildAttempt();
 
     int32_t channels = m_nSpeakerChannels != -1 ? m_nSpeakerChannels : m_nCurInputs;
     channels = std::min(std::max(channels, 1), kNumChannels);
     m_nActiveChannels = channels;
 
-    createAlgorithm(channels, static_cast<int32_t>(sampleRate), channels);
+    // Out of memory the plug-in stays without algorithm (its blocks are silent)
+    // until a later setting builds one.
+    try
+    {
+        createAlgorithm(channels, static_cast<int32_t>(sampleRate), channels);
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_pAlgo = nullptr;
+    }
+    if (m_pAlgo && !static_cast<CAlgoBasis&>(*m_pAlgo).isReady())
+    {
+        delete m_pAlgo;
+        m_pAlgo = nullptr;
+    }
     if (m_pAlgo)
     {
         CAlgoBasis& base = *m_pAlgo;
@@ -132,7 +147,6 @@ void ZarvexPlugIn::rebuildAlgorithm()
                 applyParameter(index, m_pParams->getValue(index));
         if (m_nSpeakerChannels != -1)
             m_pAlgo->setChannelPositions(m_iChannelPosition);
-        m_nBuiltBlockSize.store(blockSize, std::memory_order_release);
         startProcessing();
     }
     if (m_pParams)

@@ -398,31 +398,79 @@ TEST(ZarvexPlugInRebuild, UnusableSettingsAreIgnored)
     EXPECT_EQ(p->builds, 0);
 }
 
-TEST(ZarvexPlugInRebuild, LongerBlockRebuildsInsideTheCall)
+// Runs the same noise through a fresh plug-in in blocks of the given lengths, with
+// the block size announced as `announced`; the concatenated output of channel 0.
+std::vector<float> renderInBlocks(int32_t announced, const std::vector<int32_t>& blocks, int* builds)
 {
     auto p = makePlugIn();
-    p->setBlockSize(512);
+    p->setBlockSize(announced);
     p->resume();
-    EXPECT_EQ(p->builtBlockSize, 512);
-    Buffers b(2048);
-    p->processReplacing(b.inPtr, b.outPtr, 2048);
-    EXPECT_EQ(p->currentBlockSize(), 2048);
-    EXPECT_EQ(p->builds, 2);
-    EXPECT_EQ(p->builtBlockSize, 2048);
-    EXPECT_TRUE(p->isAlgorithmReady());
+    std::vector<float> out;
+    uint32_t position = 0;
+    for (int32_t frames : blocks)
+    {
+        Buffers b(frames);
+        // Noise that depends on the channel and the stream position only.
+        for (uint32_t c = 0; c < 6; ++c)
+            for (int32_t i = 0; i < frames; ++i)
+            {
+                uint32_t h = (position + static_cast<uint32_t>(i)) * 2654435761u ^ (c + 1) * 40503u;
+                h ^= h >> 15;
+                h *= 2246822519u;
+                b.in[c][static_cast<size_t>(i)] = static_cast<float>(h >> 8) / 8388608.0f - 1.0f;
+            }
+        position += static_cast<uint32_t>(frames);
+        p->processReplacing(b.inPtr, b.outPtr, frames);
+        out.insert(out.end(), b.out[0].begin(), b.out[0].end());
+    }
+    EXPECT_EQ(p->currentBlockSize(), announced) << "the audio thread changed the block size";
+    *builds = p->builds;
+    return out;
 }
 
-TEST(ZarvexPlugInRebuild, BlockLongerThanTheBuiltAlgorithmRebuilds)
+// A block longer than announced (or than the algorithm was built for) goes
+// through the algorithm there is, in pieces: no rebuild, and the output is that
+// of the same stream in announced-size blocks, sample for sample.
+TEST(ZarvexPlugInRebuild, LongerBlockGoesThroughTheBuiltAlgorithm)
 {
-    // The host announces a larger block without resuming: the next such block must
-    // not enter an algorithm sized for the old one.
+    struct Case
+    {
+        int32_t announced;
+        std::vector<int32_t> blocks, reference;
+    };
+    const Case cases[] = {
+        {512, {512, 2048, 512, 512}, std::vector<int32_t>(7, 512)},
+        {1024, {1024, 4096, 3072, 1024}, std::vector<int32_t>(9, 1024)},
+        {100, {100, 9000, 100}, std::vector<int32_t>(92, 100)},
+    };
+    for (const Case& c : cases)
+    {
+        int longBuilds = 0, referenceBuilds = 0;
+        std::vector<float> withLong = renderInBlocks(c.announced, c.blocks, &longBuilds);
+        std::vector<float> reference = renderInBlocks(c.announced, c.reference, &referenceBuilds);
+        EXPECT_EQ(longBuilds, 1) << "announced " << c.announced;
+        ASSERT_EQ(withLong.size(), reference.size());
+        EXPECT_TRUE(withLong == reference) << "announced " << c.announced;
+        // Not silence: the effect ran over the long blocks.
+        EXPECT_GT(*std::max_element(withLong.begin() + 1024, withLong.end()), 0.1f);
+    }
+}
+
+// However large the block size a host announces, the algorithm's buffers hold at
+// most kMaxBufferedFrames frames and the larger blocks go through in pieces.
+TEST(ZarvexPlugInRebuild, AnnouncedBlockSizeDoesNotSizeBuffersWithoutBound)
+{
     auto p = makePlugIn();
+    p->setBlockSize(1 << 30);
     p->resume();
-    p->setBlockSize(4096);
-    Buffers b(4096);
-    p->processReplacing(b.inPtr, b.outPtr, 4096);
-    EXPECT_EQ(p->builds, 2);
-    EXPECT_EQ(p->builtBlockSize, 4096);
+    ASSERT_TRUE(p->isAlgorithmReady());
+    EXPECT_EQ(p->builtBlockSize, 1 << 30);
+    Buffers b(3 * ZarvexPlugIn::kMaxBufferedFrames + 5);
+    b.in[0][0] = 1.0f;
+    p->setParameter(kWet, 0.0f);
+    p->processReplacing(b.inPtr, b.outPtr, 3 * ZarvexPlugIn::kMaxBufferedFrames + 5);
+    EXPECT_EQ(b.out[0][1024], 1.0f);
+    EXPECT_EQ(p->builds, 1);
 }
 
 TEST(ZarvexPlugInRebuild, BlocksBeforeResumeLeaveOutputsAlone)
