@@ -236,7 +236,8 @@ void CPluginBasis::processGated(float** inputs, float** outputs, int32_t sampleF
     // handed in is no output.
     if (accumulate || !m_bBuildAttempted.load(std::memory_order_acquire))
         return;
-    for (int32_t c = 0; c < cEffect.numOutputs; ++c)
+    const int32_t channels = std::min(m_nBlockChannels.load(std::memory_order_relaxed), cEffect.numOutputs);
+    for (int32_t c = 0; c < channels; ++c)
         if (outputs[c])
             std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
 }

@@ -138,7 +138,13 @@ class CPluginBasis : public AudioEffectX
     void startProcessing();
     // Called by a rebuild before it builds: from then on a block without a ready
     // algorithm is silenced rather than left as the host handed it.
-    void noteBuildAttempt() { m_bBuildAttempted.store(true, std::memory_order_release); }
+    // The channel count is the number of outputs a block writes: the rest are the
+    // host's, as they are while an algorithm runs.
+    void noteBuildAttempt(int32_t channels)
+    {
+        m_nBlockChannels.store(channels, std::memory_order_relaxed);
+        m_bBuildAttempted.store(true, std::memory_order_release);
+    }
 
     // Runs f while no block is inside the algorithm (a ready algorithm stays ready).
     template <typename F> void withProcessingStopped(F f)
@@ -197,6 +203,7 @@ class CPluginBasis : public AudioEffectX
     size_t m_nFactoryTextLength = 0;
 
     std::atomic<bool> m_bBuildAttempted{false};
+    std::atomic<int32_t> m_nBlockChannels{0};
     // The current program as the host may read it from any thread.
     std::atomic<int32_t> m_nCurrentProgram{0};
 

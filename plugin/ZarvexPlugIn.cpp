@@ -115,11 +115,10 @@ void ZarvexPlugIn::rebuildAlgorithm()
     stopProcessing();
     delete m_pAlgo;
     m_pAlgo = nullptr;
-    noteBuildAttempt();
-
     int32_t channels = m_nSpeakerChannels != -1 ? m_nSpeakerChannels : m_nCurInputs;
     channels = std::min(std::max(channels, 1), kNumChannels);
     m_nActiveChannels = channels;
+    noteBuildAttempt(channels);
 
     // Out of memory the plug-in stays without algorithm (its blocks are silent)
     // until a later setting builds one.

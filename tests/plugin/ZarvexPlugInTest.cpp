@@ -391,11 +391,64 @@ TEST(ZarvexPlugInRebuild, UnusableSettingsAreIgnored)
     p->setSampleRate(0.0f);
     p->setSampleRate(-48000.0f);
     p->setSampleRate(NAN);
+    // Above a megahertz the delay lines would take gigabytes (and overflow an int
+    // from 1e9 Hz on): refused like 0.
+    for (float rate : {1000001.0f, 1e9f, 1.5e9f, 2147483648.0f, INFINITY})
+        p->setSampleRate(rate);
     EXPECT_EQ(p->currentSampleRate(), 44100.0f);
     p->setBlockSize(0);
     p->setBlockSize(-5);
     EXPECT_EQ(p->currentBlockSize(), 1024);
     EXPECT_EQ(p->builds, 0);
+    p->setSampleRate(1000000.0f);
+    EXPECT_EQ(p->builtRate, 1000000);
+    EXPECT_TRUE(p->isAlgorithmReady());
+}
+
+// A plug-in whose algorithm cannot be built while `fail` is set, as when the
+// memory runs out.
+class OutOfMemoryPlugIn : public ObservedPlugIn
+{
+  public:
+    void createAlgorithm(int32_t channels, int32_t rate, int32_t outputs) override
+    {
+        if (fail)
+            throw std::bad_alloc();
+        ObservedPlugIn::createAlgorithm(channels, rate, outputs);
+    }
+    bool fail = false;
+};
+
+// A build that fails leaves the plug-in without algorithm: blocks are silence
+// (accumulating ones add nothing), and the next setting that builds brings the
+// effect back.
+TEST(ZarvexPlugInRebuild, FailedBuildSilencesUntilTheNextBuild)
+{
+    FakeHost::calls().clear();
+    OutOfMemoryPlugIn p;
+    p.completeCreation();
+    p.setParameter(kWet, 0.0f);
+    p.resume();
+    p.fail = true;
+    p.setSampleRate(48000.0f);
+    EXPECT_FALSE(p.isAlgorithmReady());
+    Buffers b(2048, 0.5f);
+    b.in[1][0] = 1.0f;
+    p.processReplacing(b.inPtr, b.outPtr, 2048);
+    for (const auto& channel : b.out)
+        for (float v : channel)
+            ASSERT_EQ(v, 0.0f);
+    std::fill(b.out[0].begin(), b.out[0].end(), 0.5f);
+    p.processAccumulating(b.inPtr, b.outPtr, 2048);
+    EXPECT_EQ(b.out[0][7], 0.5f);
+    p.resume(); // fails again
+    EXPECT_FALSE(p.isAlgorithmReady());
+
+    p.fail = false;
+    p.setSampleRate(96000.0f);
+    ASSERT_TRUE(p.isAlgorithmReady());
+    p.processReplacing(b.inPtr, b.outPtr, 2048);
+    EXPECT_EQ(b.out[1][1024], 1.0f);
 }
 
 // Runs the same noise through a fresh plug-in in blocks of the given lengths, with
@@ -742,6 +795,37 @@ TEST(ZarvexPlugInPrograms, ShortHugeAndNullChunks)
     EXPECT_EQ(p->setChunk(huge.data(), -5, false), 0);
     EXPECT_EQ(display(*p, kWet), "50.00");
     EXPECT_EQ(p->getChunk(nullptr, true), 0);
+}
+
+// A loaded bank holds every value to 0..1; a NaN becomes the parameter's default,
+// in every program, not only the current one.
+TEST(ZarvexPlugInPrograms, LoadedValuesAreHeldToTheirRange)
+{
+    auto p = makePlugIn();
+    void* data = nullptr;
+    p->getChunk(&data, false);
+    std::vector<unsigned char> bank(static_cast<unsigned char*>(data),
+                                    static_cast<unsigned char*>(data) + 880);
+    const float values[] = {NAN, -3.0f, 7.5f, INFINITY, -INFINITY, 0.25f};
+    for (int program = 0; program < 10; ++program)
+        for (int i = 0; i < 6; ++i)
+            bigEndian(values[(i + program) % 6], &bank[static_cast<size_t>(88 * program + 4 * i)]);
+    p->setChunk(bank.data(), 880, false);
+    p->getChunk(&data, false);
+    const unsigned char* back = static_cast<unsigned char*>(data);
+    for (int program = 0; program < 10; ++program)
+        for (int i = 0; i < 6; ++i)
+        {
+            float sent = values[(i + program) % 6];
+            float expected =
+                std::isnan(sent) ? p->table().getNormalizedDefault(i) : std::min(std::max(sent, 0.0f), 1.0f);
+            if (program == 0) // the current one, applied: quantised to its step
+                expected = p->getParameter(i);
+            unsigned char word[4];
+            bigEndian(expected, word);
+            EXPECT_TRUE(std::equal(word, word + 4, back + 88 * program + 4 * i))
+                << "program " << program << " value " << i;
+        }
 }
 
 TEST(ZarvexPlugInPrograms, NameWithoutTerminatorIsCut)
