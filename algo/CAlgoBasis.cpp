@@ -2,29 +2,42 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
+// Every allocation here is nothrow: a failed one leaves the object not ready
+// (isReady) instead of throwing out of a half-built constructor.
 CAlgoBasis::CAlgoBasis(int channels, int sampleRate, int outputs, int blockSize)
-    : m_pBypass(new standardLib::CBypass<float>(channels, sampleRate, blockSize))
+    : m_pBypass(new (std::nothrow) standardLib::CBypass<float>(channels, sampleRate, blockSize))
     , m_ppOutput(nullptr)
     , m_nInputs(channels)
     , m_nOutputs(outputs != 0 ? outputs : channels)
     , m_nOutputLength(blockSize > 0 ? blockSize : 0)
 {
-    m_ppOutput = new float*[m_nOutputs];
-    for (int c = 0; c < m_nOutputs; ++c)
-        m_ppOutput[c] = new float[m_nOutputLength > 0 ? m_nOutputLength : 1]();
-    m_ppInSpan = new float*[m_nInputs];
-    m_ppOutSpan = new float*[m_nOutputs];
+    m_ppOutput = new (std::nothrow) float*[m_nOutputs]();
+    for (int c = 0; m_ppOutput && c < m_nOutputs; ++c)
+        m_ppOutput[c] = new (std::nothrow) float[m_nOutputLength > 0 ? m_nOutputLength : 1]();
+    m_ppInSpan = new (std::nothrow) float*[m_nInputs];
+    m_ppOutSpan = new (std::nothrow) float*[m_nOutputs];
 }
 
 CAlgoBasis::~CAlgoBasis()
 {
-    for (int c = 0; c < m_nOutputs; ++c)
+    for (int c = 0; m_ppOutput && c < m_nOutputs; ++c)
         delete[] m_ppOutput[c];
     delete[] m_ppOutput;
     delete[] m_ppInSpan;
     delete[] m_ppOutSpan;
     delete m_pBypass;
+}
+
+bool CAlgoBasis::isReady() const
+{
+    if (!m_pBypass || !m_pBypass->isAllocated() || !m_ppOutput || !m_ppInSpan || !m_ppOutSpan)
+        return false;
+    for (int c = 0; c < m_nOutputs; ++c)
+        if (!m_ppOutput[c])
+            return false;
+    return true;
 }
 
 int CAlgoBasis::prepare()

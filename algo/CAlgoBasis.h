@@ -33,6 +33,9 @@ class CAlgoBasis
     virtual void process(float** in, float** out, int n, bool accumulate);
     // Renders n samples of every output channel into out.
     virtual void processCore(float** in, float** out, int n) = 0;
+    // False when an allocation failed in construction: the object may then only be
+    // destroyed.
+    virtual bool isReady() const;
 
   protected:
     standardLib::CBypass<float>* m_pBypass;

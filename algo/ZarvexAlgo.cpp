@@ -1,10 +1,26 @@
 #include "algo/ZarvexAlgo.h"
 
+#include <new>
+
 namespace
 {
 int usableRate(int sampleRate)
 {
     return sampleRate < ZarvexAlgo::kLowestRate ? ZarvexAlgo::kLowestRate : sampleRate;
+}
+
+// The core allocates as it is built; out of memory, there is none.
+CDelayLineFX* makeCore(int sampleRate, int channels)
+{
+    try
+    {
+        return new CDelayLineFX(static_cast<float>(usableRate(sampleRate)), ZarvexAlgo::kBlockLength,
+                                channels, 50.0f, 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 } // namespace
 
@@ -13,9 +29,11 @@ ZarvexAlgo::ZarvexAlgo(int channels, int sampleRate, int outputs, int blockSize)
     , standardLib::CCollectSamples<float>(channels, kBlockLength, outputs != 0 ? outputs : channels)
     , m_nChannels(channels)
     , m_fPhaseStep(45.0f)
-    , m_pCore(
-          new CDelayLineFX(static_cast<float>(usableRate(sampleRate)), kBlockLength, channels, 50.0f, 0.0f))
+    , m_pCore(CAlgoBasis::isReady() && CCollectSamples<float>::isAllocated() ? makeCore(sampleRate, channels)
+                                                                             : nullptr)
 {
+    if (!m_pCore)
+        return;
     m_pCore->setGlideTime(80.0f);
     m_bUseBypass = true;
     m_pCore->setChannelPhase(0.0f, 0);
@@ -29,6 +47,11 @@ ZarvexAlgo::ZarvexAlgo(int channels, int sampleRate, int outputs, int blockSize)
 ZarvexAlgo::~ZarvexAlgo()
 {
     delete m_pCore;
+}
+
+bool ZarvexAlgo::isReady() const
+{
+    return m_pCore && CAlgoBasis::isReady() && CCollectSamples<float>::isAllocated();
 }
 
 int ZarvexAlgo::getLatency()

@@ -35,6 +35,9 @@ class ZarvexAlgo : public CAlgoBasis, public standardLib::CCollectSamples<float>
     int setBypass(bool on) override;
     void processCore(float** in, float** out, int n) override;
     void processBlock(float** in, float** out) override;
+    // False when any buffer or the core could not be allocated; such an object
+    // must not process and is only destroyed.
+    bool isReady() const override;
 
     // LfoShape: whole part 0 selects the sine, 1 or more the triangle.
     void setShape(float value);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -98,7 +99,6 @@ CPluginBasis::CPluginBasis(audioMasterCallback audioMaster, int32_t numInputs, i
     canProcessReplacing(true);
     programsAreChunks(true);
     curProgram = 0;
-    m_nBlockLimit.store(blockSize, std::memory_order_release);
     pluginLib::checkFrameworkVersions(pluginLib::kBuiltForVersion, pluginLib::kStandardLibBuiltFor);
     allocateArrangement(&m_pInputArrangement, numInputs);
     allocateArrangement(&m_pOutputArrangement, numOutputs);
@@ -118,9 +118,9 @@ CPluginBasis::~CPluginBasis()
 
 void CPluginBasis::setSampleRate(float newRate)
 {
-    // A rate of 0, below 0 or not a number cannot size an algorithm, and the
-    // algorithm takes the rate as an int32.
-    if (!(newRate > 0.0f) || !(newRate < 2147483648.0f))
+    // A rate of 0, below 0 or not a number cannot size an algorithm; no audio host
+    // runs above a megahertz, and there the delay lines grow by gigabytes.
+    if (!(newRate > 0.0f) || !(newRate <= kMaxSampleRate))
         return;
     std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
     m_fPrevSampleRate = sampleRate;
@@ -140,7 +140,6 @@ void CPluginBasis::setBlockSize(int32_t newSize)
         return;
     m_nPrevBlockSize = blockSize;
     blockSize = newSize;
-    m_nBlockLimit.store(newSize, std::memory_order_release);
 }
 
 bool CPluginBasis::needsRebuild()
@@ -226,19 +225,22 @@ void CPluginBasis::processGated(float** inputs, float** outputs, int32_t sampleF
 {
     if (sampleFrames <= 0 || !inputs || !outputs)
         return;
-    // A block longer than the algorithm was built for would overrun its buffers.
-    int32_t built = m_nBuiltBlockSize.load(std::memory_order_acquire);
-    if (sampleFrames > m_nBlockLimit.load(std::memory_order_acquire) || (built > 0 && sampleFrames > built))
+    // A block longer than announced goes through the algorithm in pieces: a rebuild
+    // here would allocate and wait on the audio thread, and drop the stream.
+    if (enterProcessing())
     {
-        std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
-        if (sampleFrames > blockSize)
-            setBlockSize(sampleFrames);
-        rebuildAlgorithm();
-    }
-    if (!enterProcessing())
+        processHostBlock(inputs, outputs, sampleFrames, accumulate);
+        leaveProcessing();
         return;
-    processHostBlock(inputs, outputs, sampleFrames, accumulate);
-    leaveProcessing();
+    }
+    // No algorithm (being rebuilt, or its memory could not be had): what the host
+    // handed in is no output.
+    if (accumulate || !m_bBuildAttempted.load(std::memory_order_acquire))
+        return;
+    const int32_t channels = std::min(m_nBlockChannels.load(std::memory_order_relaxed), cEffect.numOutputs);
+    for (int32_t c = 0; c < channels; ++c)
+        if (outputs[c])
+            std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
 }
 
 void CPluginBasis::processHostBlock(float**, float**, int32_t, int32_t) {}
@@ -385,8 +387,11 @@ void CPluginBasis::initPrograms()
         valuesSize += m_pParams ? m_pParams->getDataSize(i) : 4;
     m_nProgramSize = valuesSize + m_nProgramNameSize;
 
+    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
     size_t slotsPerProgram = static_cast<size_t>(m_nProgramParams) + 1;
-    m_pBank = new unsigned char[static_cast<size_t>(m_nPrograms) * static_cast<size_t>(m_nProgramSize)]();
+    const size_t bankSize = static_cast<size_t>(m_nPrograms) * static_cast<size_t>(m_nProgramSize);
+    m_pStagedBank.reset(new unsigned char[bankSize]());
+    m_pBank = new unsigned char[bankSize]();
     m_pProgramSlots = new unsigned char*[static_cast<size_t>(m_nPrograms) * slotsPerProgram];
     for (int32_t p = 0; p < m_nPrograms; ++p)
     {
@@ -414,32 +419,73 @@ void CPluginBasis::initPrograms()
         setProgram(0);
 }
 
-void CPluginBasis::storeProgram(int32_t program)
+void CPluginBasis::writeLiveValues(unsigned char* record)
 {
-    if (!validProgram(program) || !m_pParams)
-        return;
-    unsigned char** slots = m_pProgramSlots + static_cast<size_t>(program) * (m_nProgramParams + 1);
+    unsigned char* field = record;
     for (int32_t i = 0; i < m_nProgramParams; ++i)
     {
+        int32_t size = m_pParams->getDataSize(i);
         if (m_pParams->isDataEntry(i))
         {
-            int32_t size = m_pParams->getDataSize(i);
-            m_pParams->getData(i, slots[i], size, 0);
+            m_pParams->getData(i, field, size, 0);
             if (isLittleEndian())
-                swapBytes32Array(slots[i], size);
+                swapBytes32Array(field, size);
         }
         else
         {
+            // Swapped before it is stored: a record never holds a native-order word.
             float value = getParameter(i);
-            std::memcpy(slots[i], &value, 4);
+            unsigned char word[4];
+            std::memcpy(word, &value, 4);
             if (isLittleEndian())
-                swapBytes32(slots[i]);
+                swapBytes32(word);
+            std::memcpy(field, word, 4);
+        }
+        field += size;
+    }
+}
+
+void CPluginBasis::sanitizeRecords(unsigned char* records, int32_t count)
+{
+    if (!m_pParams)
+        return;
+    for (int32_t p = 0; p < count; ++p)
+    {
+        unsigned char* field = records + static_cast<size_t>(p) * static_cast<size_t>(m_nProgramSize);
+        for (int32_t i = 0; i < m_nProgramParams; ++i)
+        {
+            int32_t size = m_pParams->getDataSize(i);
+            if (i < m_nVstParams && !m_pParams->isDataEntry(i))
+            {
+                unsigned char word[4];
+                std::memcpy(word, field, 4);
+                if (isLittleEndian())
+                    swapBytes32(word);
+                float value;
+                std::memcpy(&value, word, 4);
+                value = std::isnan(value) ? m_pParams->getNormalizedDefault(i)
+                                          : std::min(std::max(value, 0.0f), 1.0f);
+                std::memcpy(word, &value, 4);
+                if (isLittleEndian())
+                    swapBytes32(word);
+                std::memcpy(field, word, 4);
+            }
+            field += size;
         }
     }
 }
 
+void CPluginBasis::storeProgram(int32_t program)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
+    if (!validProgram(program) || !m_pParams)
+        return;
+    writeLiveValues(programRecord(program));
+}
+
 void CPluginBasis::loadProgram(int32_t program)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
     if (!validProgram(program) || !m_pParams)
         return;
     unsigned char** slots = m_pProgramSlots + static_cast<size_t>(program) * (m_nProgramParams + 1);
@@ -474,15 +520,23 @@ void CPluginBasis::loadProgram(int32_t program)
 
 void CPluginBasis::setProgram(int32_t program)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
     if (!validProgram(program))
         return;
     storeProgram(curProgram);
     loadProgram(program);
     curProgram = program;
+    m_nCurrentProgram.store(program, std::memory_order_release);
+}
+
+int32_t CPluginBasis::getProgram()
+{
+    return m_nCurrentProgram.load(std::memory_order_acquire);
 }
 
 void CPluginBasis::setProgramName(char* name)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
     if (!name || !validProgram(curProgram))
         return;
     char* field =
@@ -503,6 +557,7 @@ void CPluginBasis::getProgramNameOf(char* text, int32_t program)
     if (!text)
         return;
     *text = 0;
+    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
     if (!validProgram(program))
         return;
     const char* field =
@@ -514,30 +569,72 @@ void CPluginBasis::getProgramNameOf(char* text, int32_t program)
     text[n] = 0;
 }
 
+unsigned char* CPluginBasis::chunkAnswerBuffer()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    ChunkAnswer* answer = nullptr;
+    for (ChunkAnswer& a : m_chunkAnswers)
+        if (a.bytes && a.thread == self)
+            answer = &a;
+    for (int k = 0; !answer && k < kChunkAnswers; ++k)
+        if (!m_chunkAnswers[k].bytes)
+            answer = &m_chunkAnswers[k];
+    if (!answer)
+    {
+        answer = &m_chunkAnswers[m_nNextChunkAnswer];
+        m_nNextChunkAnswer = (m_nNextChunkAnswer + 1) % kChunkAnswers;
+    }
+    if (!answer->bytes)
+        answer->bytes.reset(new (std::nothrow) unsigned char[static_cast<size_t>(m_nPrograms) *
+                                                             static_cast<size_t>(m_nProgramSize)]);
+    answer->thread = self;
+    return answer->bytes.get();
+}
+
 int32_t CPluginBasis::getChunk(void** data, bool isProgram)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
     if (!data || !validProgram(curProgram))
         return 0;
-    storeProgram(curProgram);
+    unsigned char* answer = chunkAnswerBuffer();
+    if (!answer)
+        return 0;
+    // The bank as stored, with the live values as the current program's.
+    const size_t recordSize = static_cast<size_t>(m_nProgramSize);
+    unsigned char* current = answer + (isProgram ? 0 : static_cast<size_t>(curProgram) * recordSize);
+    if (isProgram)
+        std::memcpy(answer, programRecord(curProgram), recordSize);
+    else
+        std::memcpy(answer, m_pBank, static_cast<size_t>(m_nPrograms) * recordSize);
+    if (m_pParams)
+        writeLiveValues(current);
     if (isProgram)
     {
-        *data = programRecord(curProgram);
+        *data = answer;
         return m_nProgramSize;
     }
-    *data = m_pBank;
+    *data = answer;
     return m_nPrograms * m_nProgramSize;
 }
 
 int32_t CPluginBasis::setChunk(void* data, int32_t byteSize, bool isProgram)
 {
-    if (!data || byteSize <= 0 || !validProgram(curProgram))
+    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
+    if (!data || byteSize <= 0 || !validProgram(curProgram) || !m_pStagedBank)
         return 0;
     // A short chunk overwrites only its own bytes; the rest of the current record
     // then holds the live values rather than those of the last switch.
     storeProgram(curProgram);
-    int32_t limit = isProgram ? m_nProgramSize : m_nPrograms * m_nProgramSize;
-    unsigned char* target = isProgram ? programRecord(curProgram) : m_pBank;
-    std::memmove(target, data, static_cast<size_t>(std::min(byteSize, limit)));
+    const size_t bankSize = static_cast<size_t>(m_nPrograms) * static_cast<size_t>(m_nProgramSize);
+    const size_t offset =
+        isProgram ? static_cast<size_t>(curProgram) * static_cast<size_t>(m_nProgramSize) : 0;
+    const int32_t limit = isProgram ? m_nProgramSize : m_nPrograms * m_nProgramSize;
+    // Staged in a copy: the bank only ever holds values within 0..1.
+    unsigned char* staged = m_pStagedBank.get();
+    std::memcpy(staged, m_pBank, bankSize);
+    std::memmove(staged + offset, data, static_cast<size_t>(std::min(byteSize, limit)));
+    sanitizeRecords(staged + offset, isProgram ? 1 : m_nPrograms);
+    std::memcpy(m_pBank, staged, bankSize);
     loadProgram(curProgram);
     return 0;
 }

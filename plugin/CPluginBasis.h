@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "params/COpcodesBasis.h"
 #include "vst/AudioEffect.h"
@@ -22,13 +24,20 @@ class CPluginBasis : public AudioEffectX
                  int32_t vstParams, int32_t programParams, int32_t programs);
     ~CPluginBasis() override;
 
-    // Host settings (non-audio threads). Rates that are not positive and block
-    // sizes below 1 are ignored.
+    // The highest sample rate accepted, in Hz.
+    static constexpr float kMaxSampleRate = 1000000.0f;
+    // The most frames an algorithm's buffers hold: longer host blocks go through
+    // it in pieces, whatever block size the host announces.
+    static constexpr int32_t kMaxBufferedFrames = 8192;
+
+    // Host settings (non-audio threads). Rates that are not positive or above
+    // kMaxSampleRate, and block sizes below 1, are ignored.
     void setSampleRate(float newRate) override;
     void setBlockSize(int32_t newSize) override;
 
-    // Audio thread. A block longer than the block size rebuilds the algorithm
-    // first; without a ready algorithm the outputs are left untouched.
+    // Audio thread; takes no lock and allocates nothing. A block of any length goes
+    // through the current algorithm. Without a ready algorithm the outputs are left
+    // untouched until the first build is tried, and silenced from then on.
     void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
 
     // Parameters: indices below the host-visible count take normalised values
@@ -48,16 +57,23 @@ class CPluginBasis : public AudioEffectX
     // false and changes nothing.
     bool string2parameter(int32_t index, char* text) override;
 
-    // Programs 0..count-1; other numbers change nothing.
+    // Programs 0..count-1; other numbers change nothing. The program and chunk
+    // operations are serialised among host threads by a lock of the bank that the
+    // audio thread never takes.
     void setProgram(int32_t program) override;
+    int32_t getProgram() override;
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
 
-    // State: a program record (88 bytes) or the bank (880 bytes), big-endian. The
-    // pointer stays valid while the plug-in exists.
+    // State: a program record (88 bytes) or the bank (880 bytes), big-endian, with
+    // the live values as the current program's. The answer is a copy in a buffer
+    // of the calling thread's own: reading a chunk writes nothing of the bank, and
+    // the bytes stay valid and unchanged until the same thread asks again.
     int32_t getChunk(void** data, bool isProgram) override;
     // Copies at most a record or a bank over the current program or the bank and
-    // applies the current program. Null data or a size below 1 changes nothing.
+    // applies the current program. Every stored value is held to 0..1 first, and a
+    // value that is not a number becomes its parameter's default. Null data or a
+    // size below 1 changes nothing.
     int32_t setChunk(void* data, int32_t byteSize, bool isProgram) override;
 
     bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
@@ -125,6 +141,16 @@ class CPluginBasis : public AudioEffectX
     // Answers whether an algorithm was ready. Waits only for a block in progress.
     bool stopProcessing();
     void startProcessing();
+    // Called by a rebuild before it builds: from then on a block without a ready
+    // algorithm is silenced rather than left as the host handed it.
+    // The channel count is the number of outputs a block writes: the rest are the
+    // host's, as they are while an algorithm runs.
+    void noteBuildAttempt(int32_t channels)
+    {
+        m_nBlockChannels.store(channels, std::memory_order_relaxed);
+        m_bBuildAttempted.store(true, std::memory_order_release);
+    }
+
     // Runs f while no block is inside the algorithm (a ready algorithm stays ready).
     template <typename F> void withProcessingStopped(F f)
     {
@@ -156,21 +182,46 @@ class CPluginBasis : public AudioEffectX
     VstSpeakerArrangement* m_pInputArrangement = nullptr;
     VstSpeakerArrangement* m_pOutputArrangement = nullptr;
 
-    // Block size for the audio thread's length check, and the block size the
-    // current algorithm was built for (0 while there is none).
-    std::atomic<int32_t> m_nBlockLimit{1024};
-    std::atomic<int32_t> m_nBuiltBlockSize{0};
     // Serialises the host settings, rebuilds and speaker-layout changes among host
-    // threads and the audio thread's rebuild for a longer block. Never taken by a
-    // normal block. Recursive: a resume or a rate change rebuilds while holding it.
+    // threads. Never taken on the audio thread. Recursive: a resume or a rate change
+    // rebuilds while holding it.
     std::recursive_mutex m_rebuildLock;
+    // Serialises the bank's readers and writers among host threads (programs,
+    // names, chunks). Never taken on the audio thread. Recursive: a chunk load
+    // applies a program while holding it.
+    std::recursive_mutex m_bankLock;
 
   private:
-    // Both process entries: rebuild for a longer block, then one block through the gate.
+    // Both process entries: one block through the gate, or silence without an algorithm.
     void processGated(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate);
     unsigned char* programRecord(int32_t program) const;
     bool validProgram(int32_t program) const { return program >= 0 && program < m_nPrograms && m_pBank; }
+    // The live values, big-endian, into the value fields of a record laid out as the bank's.
+    void writeLiveValues(unsigned char* record);
+    // Holds every float value of the records in bytes to 0..1; a NaN becomes the
+    // parameter's default.
+    void sanitizeRecords(unsigned char* records, int32_t count);
+    // The calling thread's answer buffer for getChunk (bank-sized); null if none can be had.
+    unsigned char* chunkAnswerBuffer();
 
     const char* m_pFactoryText = nullptr;
     size_t m_nFactoryTextLength = 0;
+
+    std::atomic<bool> m_bBuildAttempted{false};
+    std::atomic<int32_t> m_nBlockChannels{0};
+    // The current program as the host may read it from any thread.
+    std::atomic<int32_t> m_nCurrentProgram{0};
+
+    // Answer buffers of the threads that asked for chunks, reused from the oldest on
+    // when more threads ask.
+    struct ChunkAnswer
+    {
+        std::thread::id thread;
+        std::unique_ptr<unsigned char[]> bytes;
+    };
+    static constexpr int kChunkAnswers = 8;
+    ChunkAnswer m_chunkAnswers[kChunkAnswers];
+    int m_nNextChunkAnswer = 0;
+    // A bank-sized copy a chunk is staged in before it is stored.
+    std::unique_ptr<unsigned char[]> m_pStagedBank;
 };

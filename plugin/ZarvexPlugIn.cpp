@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "algo/ZarvexAlgo.h"
 #include "editor/ZarvexEditor.h"
@@ -97,7 +98,7 @@ void ZarvexPlugIn::createEditor()
 
 void ZarvexPlugIn::createAlgorithm(int32_t channels, int32_t rate, int32_t outputs)
 {
-    m_pAlgo = new ZarvexAlgo(channels, rate, outputs, blockSize);
+    m_pAlgo = new (std::nothrow) ZarvexAlgo(channels, rate, outputs, std::min(blockSize, kMaxBufferedFrames));
 }
 
 void ZarvexPlugIn::rebuildAlgorithm()
@@ -106,13 +107,26 @@ void ZarvexPlugIn::rebuildAlgorithm()
     stopProcessing();
     delete m_pAlgo;
     m_pAlgo = nullptr;
-    m_nBuiltBlockSize.store(0, std::memory_order_release);
-
     int32_t channels = m_nSpeakerChannels != -1 ? m_nSpeakerChannels : m_nCurInputs;
     channels = std::min(std::max(channels, 1), kNumChannels);
     m_nActiveChannels = channels;
+    noteBuildAttempt(channels);
 
-    createAlgorithm(channels, static_cast<int32_t>(sampleRate), channels);
+    // Out of memory the plug-in stays without algorithm (its blocks are silent)
+    // until a later setting builds one.
+    try
+    {
+        createAlgorithm(channels, static_cast<int32_t>(sampleRate), channels);
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_pAlgo = nullptr;
+    }
+    if (m_pAlgo && !static_cast<CAlgoBasis&>(*m_pAlgo).isReady())
+    {
+        delete m_pAlgo;
+        m_pAlgo = nullptr;
+    }
     if (m_pAlgo)
     {
         CAlgoBasis& base = *m_pAlgo;
@@ -124,7 +138,6 @@ void ZarvexPlugIn::rebuildAlgorithm()
                 applyParameter(index, m_pParams->getValue(index));
         if (m_nSpeakerChannels != -1)
             m_pAlgo->setChannelPositions(m_iChannelPosition);
-        m_nBuiltBlockSize.store(blockSize, std::memory_order_release);
         startProcessing();
     }
     if (m_pParams)

@@ -58,6 +58,9 @@ template <typename T> class CBuffer<T*> : public IBuffer<T**>
         return true;
     }
 
+    // False after the allocation failed.
+    bool hasStorage() const { return m_ppBuffers != nullptr; }
+
     T*& operator[](int i) { return m_ppBuffers[i]; }
     T** data() { return m_ppBuffers; }
     int size() const { return m_nCount; }

@@ -70,6 +70,9 @@ template <typename T> class CBuffer2D : public IBuffer<T*>
         return true;
     }
 
+    // False after an allocation failed: the buffer then holds no storage at all.
+    bool hasStorage() const { return m_ppRows != nullptr; }
+
     // The row pointers as a channel-pointer array (null without storage).
     T** rows() { return m_ppRows; }
     T* row(int r) { return m_ppRows[r]; }

@@ -35,6 +35,9 @@ template <typename T> class CBypass : public CDelay<T>
             this->m_nReadIndex = (this->m_nReadIndex + m) % this->m_nRingLength;
     }
 
+    // The ring and the scratch both allocated.
+    bool isAllocated() const { return CDelay<T>::isAllocated() && m_scratch.hasStorage(); }
+
     // Takes effect on the next process call.
     void setBypassed(bool on) { m_bBypassed = on; }
     bool isBypassed() const { return m_bBypassed; }

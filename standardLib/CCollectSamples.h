@@ -28,6 +28,13 @@ template <typename T> class CCollectSamples : public CProcessSamplesBasis<T>
         const int B = this->m_nBlockSize;
         T** collectIn = m_collectIn.rows();
         T** collectOut = m_collectOut.rows();
+        if (!isAllocated())
+        {
+            // Without its blocks the collector has nothing to deliver but silence.
+            for (int c = 0; out != nullptr && c < this->m_nOutputs && n > 0; ++c)
+                std::memset(out[c], 0, sizeof(T) * static_cast<size_t>(n));
+            return;
+        }
         int pos = 0;
         while (n > 0)
         {
@@ -70,6 +77,13 @@ template <typename T> class CCollectSamples : public CProcessSamplesBasis<T>
     }
 
     virtual void processCollected() { processBlock(m_collectIn.rows(), m_collectOut.rows()); }
+
+    // False when a block or a pointer array could not be allocated.
+    bool isAllocated() const
+    {
+        return m_collectIn.hasStorage() && m_collectOut.hasStorage() &&
+               CProcessSamplesBasis<T>::isAllocated();
+    }
 
     // Samples collected into the current block, 0..B-1.
     int getFill() const { return m_nFill; }

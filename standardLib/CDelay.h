@@ -3,6 +3,7 @@
 #include "standardLib/CBuffer2D.h"
 #include "standardLib/CProcessSamplesBasis.h"
 
+#include <climits>
 #include <cstring>
 
 namespace standardLib
@@ -10,19 +11,30 @@ namespace standardLib
 
 // Multi-channel integer delay line with a settable length, on a ring of
 // 2 x maxDelay samples per channel. Invariant: write - read == delay (mod ring).
+// When the ring cannot be had (no memory, or a ring longer than an int counts) the
+// line is not allocated (isAllocated) and holds a delay of 0.
 template <typename T> class CDelay : public CProcessSamplesBasis<T>
 {
   public:
     CDelay(int channels, int maxDelay)
         : CProcessSamplesBasis<T>(channels, channels, maxDelay)
-        , m_nMaxDelay(maxDelay > 0 ? maxDelay : 0)
+        , m_nMaxDelay(maxDelay > 0 && maxDelay <= kLongestDelay ? maxDelay : 0)
         , m_nRingLength(2 * m_nMaxDelay)
         , m_nReadIndex(0)
         , m_nWriteIndex(m_nMaxDelay)
         , m_nDelay(m_nMaxDelay)
         , m_ring(channels, m_nRingLength)
     {
+        m_bAllocated =
+            maxDelay <= kLongestDelay && m_ring.hasStorage() && CProcessSamplesBasis<T>::isAllocated();
+        if (!m_bAllocated)
+            m_nMaxDelay = m_nRingLength = m_nReadIndex = m_nWriteIndex = m_nDelay = 0;
     }
+
+    // The longest maxDelay whose ring length fits an int.
+    static constexpr int kLongestDelay = INT_MAX / 2;
+
+    bool isAllocated() const { return m_bAllocated; }
 
     void processFrame(const T* in, T* out) override
     {
@@ -119,6 +131,7 @@ template <typename T> class CDelay : public CProcessSamplesBasis<T>
     int m_nWriteIndex;
     int m_nDelay;
     CBuffer2D<T> m_ring;
+    bool m_bAllocated = false;
 };
 
 } // namespace standardLib

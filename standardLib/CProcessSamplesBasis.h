@@ -67,6 +67,9 @@ template <typename T> class CProcessSamplesBasis
     // Clears the processing state; returns 0.
     virtual int reset() { return 0; }
 
+    // False when an allocation of the processor failed; it must then not process.
+    bool isAllocated() const { return m_inputPointers.hasStorage() && m_outputPointers.hasStorage(); }
+
     int getInputCount() const { return m_nInputs; }
     int getOutputCount() const { return m_nOutputs; }
     int getBlockSize() const { return m_nBlockSize; }

@@ -230,16 +230,30 @@ constexpr size_t kBankSize = kPrograms * kRecordSize;
 // The six host parameters as the module's description declares them.
 struct Descriptor
 {
-    float min, max, step;
+    float min, max, step, defaultValue;
 };
 constexpr Descriptor kDescriptors[kParams] = {
-    {0.0f, 1.0f, 1.0f},   // LfoShape
-    {0.0f, 10.0f, 0.01f}, // LfoRate, Hz
-    {0.0f, 100.0f, 2.0f}, // LfoDepth, %
-    {0.0f, 100.0f, 1.0f}, // Wet, %
-    {0.0f, 100.0f, 0.5f}, // FeedBack, %
-    {0.1f, 20.0f, 0.1f},  // Delay, ms
+    {0.0f, 1.0f, 1.0f, 0.0f},    // LfoShape
+    {0.0f, 10.0f, 0.01f, 0.15f}, // LfoRate, Hz
+    {0.0f, 100.0f, 2.0f, 70.0f}, // LfoDepth, %
+    {0.0f, 100.0f, 1.0f, 68.0f}, // Wet, %
+    {0.0f, 100.0f, 0.5f, 79.5f}, // FeedBack, %
+    {0.1f, 20.0f, 0.1f, 3.1f},   // Delay, ms
 };
+
+// The normalised default, as the plug-in computes it (single precision).
+inline float normalizedDefault(int32_t index)
+{
+    const Descriptor& d = kDescriptors[index];
+    float range = d.max - d.min;
+    return (d.defaultValue - d.min) * (range == 1.0f ? 1.0f : 1.0f / range);
+}
+
+// What a value from a loaded chunk is stored as: held to 0..1, a NaN as the default.
+inline float storedValue(int32_t index, float value)
+{
+    return std::isnan(value) ? normalizedDefault(index) : std::min(1.0f, std::max(0.0f, value));
+}
 
 // Number of steps between min and max.
 inline int32_t stepsOf(int32_t index)
@@ -348,6 +362,9 @@ struct BankModel
         storeCurrent();
         size_t limit = isProgram ? kRecordSize : kBankSize;
         std::memmove(isProgram ? record(current) : bank, data, std::min(static_cast<size_t>(size), limit));
+        for (int32_t p = 0; p < kPrograms; ++p)
+            for (int32_t i = 0; i < kParams; ++i)
+                storeBigEndian(record(p) + 4 * i, storedValue(i, loadBigEndian(record(p) + 4 * i)));
         loadCurrent();
     }
     // string2parameter: a physical value, clamped to the range, not quantised.
@@ -388,6 +405,9 @@ struct BankModel
             {
                 float a = loadBigEndian(got + 4 * i);
                 float b = loadBigEndian(record(p) + 4 * i);
+                if (!(a >= 0.0f && a <= 1.0f))
+                    return ::testing::AssertionFailure()
+                           << "program " << p << " value " << i << " is " << a << ", outside 0..1";
                 bool same = (std::isnan(a) && std::isnan(b)) || a == b || std::fabs(a - b) <= 1e-5f;
                 if (!same)
                     return ::testing::AssertionFailure()

@@ -72,9 +72,10 @@ TEST(Chunks, OnStepChunkComesBackIdentical)
 }
 
 // Random bytes of random length, as bank or program chunks: the bytes beyond the
-// chunk keep their contents, the programs not current keep the chunk's bytes as
-// they came, the current one holds its values quantised into 0..1 (a value that
-// is not a number keeps the earlier one), and the host's chunk is never written.
+// chunk keep their contents, the programs not current keep the chunk's names as
+// they came and its values held to 0..1 (a value that is not a number becomes the
+// parameter's default), the current one holds them quantised as well, every value
+// the bank chunk hands back lies in 0..1, and the host's chunk is never written.
 TEST(Chunks, RandomChunksChangeOnlyWhatTheyCover)
 {
     Random random(801);

@@ -391,38 +391,139 @@ TEST(ZarvexPlugInRebuild, UnusableSettingsAreIgnored)
     p->setSampleRate(0.0f);
     p->setSampleRate(-48000.0f);
     p->setSampleRate(NAN);
+    // Above a megahertz the delay lines would take gigabytes (and overflow an int
+    // from 1e9 Hz on): refused like 0.
+    for (float rate : {1000001.0f, 1e9f, 1.5e9f, 2147483648.0f, INFINITY})
+        p->setSampleRate(rate);
     EXPECT_EQ(p->currentSampleRate(), 44100.0f);
     p->setBlockSize(0);
     p->setBlockSize(-5);
     EXPECT_EQ(p->currentBlockSize(), 1024);
     EXPECT_EQ(p->builds, 0);
-}
-
-TEST(ZarvexPlugInRebuild, LongerBlockRebuildsInsideTheCall)
-{
-    auto p = makePlugIn();
-    p->setBlockSize(512);
-    p->resume();
-    EXPECT_EQ(p->builtBlockSize, 512);
-    Buffers b(2048);
-    p->processReplacing(b.inPtr, b.outPtr, 2048);
-    EXPECT_EQ(p->currentBlockSize(), 2048);
-    EXPECT_EQ(p->builds, 2);
-    EXPECT_EQ(p->builtBlockSize, 2048);
+    p->setSampleRate(1000000.0f);
+    EXPECT_EQ(p->builtRate, 1000000);
     EXPECT_TRUE(p->isAlgorithmReady());
 }
 
-TEST(ZarvexPlugInRebuild, BlockLongerThanTheBuiltAlgorithmRebuilds)
+// A plug-in whose algorithm cannot be built while `fail` is set, as when the
+// memory runs out.
+class OutOfMemoryPlugIn : public ObservedPlugIn
 {
-    // The host announces a larger block without resuming: the next such block must
-    // not enter an algorithm sized for the old one.
+  public:
+    void createAlgorithm(int32_t channels, int32_t rate, int32_t outputs) override
+    {
+        if (fail)
+            throw std::bad_alloc();
+        ObservedPlugIn::createAlgorithm(channels, rate, outputs);
+    }
+    bool fail = false;
+};
+
+// A build that fails leaves the plug-in without algorithm: blocks are silence
+// (accumulating ones add nothing), and the next setting that builds brings the
+// effect back.
+TEST(ZarvexPlugInRebuild, FailedBuildSilencesUntilTheNextBuild)
+{
+    FakeHost::calls().clear();
+    OutOfMemoryPlugIn p;
+    p.completeCreation();
+    p.setParameter(kWet, 0.0f);
+    p.resume();
+    p.fail = true;
+    p.setSampleRate(48000.0f);
+    EXPECT_FALSE(p.isAlgorithmReady());
+    Buffers b(2048, 0.5f);
+    b.in[1][0] = 1.0f;
+    p.processReplacing(b.inPtr, b.outPtr, 2048);
+    for (const auto& channel : b.out)
+        for (float v : channel)
+            ASSERT_EQ(v, 0.0f);
+    std::fill(b.out[0].begin(), b.out[0].end(), 0.5f);
+    p.processAccumulating(b.inPtr, b.outPtr, 2048);
+    EXPECT_EQ(b.out[0][7], 0.5f);
+    p.resume(); // fails again
+    EXPECT_FALSE(p.isAlgorithmReady());
+
+    p.fail = false;
+    p.setSampleRate(96000.0f);
+    ASSERT_TRUE(p.isAlgorithmReady());
+    p.processReplacing(b.inPtr, b.outPtr, 2048);
+    EXPECT_EQ(b.out[1][1024], 1.0f);
+}
+
+// Runs the same noise through a fresh plug-in in blocks of the given lengths, with
+// the block size announced as `announced`; the concatenated output of channel 0.
+std::vector<float> renderInBlocks(int32_t announced, const std::vector<int32_t>& blocks, int* builds)
+{
     auto p = makePlugIn();
+    p->setBlockSize(announced);
     p->resume();
-    p->setBlockSize(4096);
-    Buffers b(4096);
-    p->processReplacing(b.inPtr, b.outPtr, 4096);
-    EXPECT_EQ(p->builds, 2);
-    EXPECT_EQ(p->builtBlockSize, 4096);
+    std::vector<float> out;
+    uint32_t position = 0;
+    for (int32_t frames : blocks)
+    {
+        Buffers b(frames);
+        // Noise that depends on the channel and the stream position only.
+        for (uint32_t c = 0; c < 6; ++c)
+            for (int32_t i = 0; i < frames; ++i)
+            {
+                uint32_t h = (position + static_cast<uint32_t>(i)) * 2654435761u ^ (c + 1) * 40503u;
+                h ^= h >> 15;
+                h *= 2246822519u;
+                b.in[c][static_cast<size_t>(i)] = static_cast<float>(h >> 8) / 8388608.0f - 1.0f;
+            }
+        position += static_cast<uint32_t>(frames);
+        p->processReplacing(b.inPtr, b.outPtr, frames);
+        out.insert(out.end(), b.out[0].begin(), b.out[0].end());
+    }
+    EXPECT_EQ(p->currentBlockSize(), announced) << "the audio thread changed the block size";
+    *builds = p->builds;
+    return out;
+}
+
+// A block longer than announced (or than the algorithm was built for) goes
+// through the algorithm there is, in pieces: no rebuild, and the output is that
+// of the same stream in announced-size blocks, sample for sample.
+TEST(ZarvexPlugInRebuild, LongerBlockGoesThroughTheBuiltAlgorithm)
+{
+    struct Case
+    {
+        int32_t announced;
+        std::vector<int32_t> blocks, reference;
+    };
+    const Case cases[] = {
+        {512, {512, 2048, 512, 512}, std::vector<int32_t>(7, 512)},
+        {1024, {1024, 4096, 3072, 1024}, std::vector<int32_t>(9, 1024)},
+        {100, {100, 9000, 100}, std::vector<int32_t>(92, 100)},
+    };
+    for (const Case& c : cases)
+    {
+        int longBuilds = 0, referenceBuilds = 0;
+        std::vector<float> withLong = renderInBlocks(c.announced, c.blocks, &longBuilds);
+        std::vector<float> reference = renderInBlocks(c.announced, c.reference, &referenceBuilds);
+        EXPECT_EQ(longBuilds, 1) << "announced " << c.announced;
+        ASSERT_EQ(withLong.size(), reference.size());
+        EXPECT_TRUE(withLong == reference) << "announced " << c.announced;
+        // Not silence: the effect ran over the long blocks.
+        EXPECT_GT(*std::max_element(withLong.begin() + 1024, withLong.end()), 0.1f);
+    }
+}
+
+// However large the block size a host announces, the algorithm's buffers hold at
+// most kMaxBufferedFrames frames and the larger blocks go through in pieces.
+TEST(ZarvexPlugInRebuild, AnnouncedBlockSizeDoesNotSizeBuffersWithoutBound)
+{
+    auto p = makePlugIn();
+    p->setBlockSize(1 << 30);
+    p->resume();
+    ASSERT_TRUE(p->isAlgorithmReady());
+    EXPECT_EQ(p->builtBlockSize, 1 << 30);
+    Buffers b(3 * ZarvexPlugIn::kMaxBufferedFrames + 5);
+    b.in[0][0] = 1.0f;
+    p->setParameter(kWet, 0.0f);
+    p->processReplacing(b.inPtr, b.outPtr, 3 * ZarvexPlugIn::kMaxBufferedFrames + 5);
+    EXPECT_EQ(b.out[0][1024], 1.0f);
+    EXPECT_EQ(p->builds, 1);
 }
 
 TEST(ZarvexPlugInRebuild, BlocksBeforeResumeLeaveOutputsAlone)
@@ -694,6 +795,37 @@ TEST(ZarvexPlugInPrograms, ShortHugeAndNullChunks)
     EXPECT_EQ(p->setChunk(huge.data(), -5, false), 0);
     EXPECT_EQ(display(*p, kWet), "50.00");
     EXPECT_EQ(p->getChunk(nullptr, true), 0);
+}
+
+// A loaded bank holds every value to 0..1; a NaN becomes the parameter's default,
+// in every program, not only the current one.
+TEST(ZarvexPlugInPrograms, LoadedValuesAreHeldToTheirRange)
+{
+    auto p = makePlugIn();
+    void* data = nullptr;
+    p->getChunk(&data, false);
+    std::vector<unsigned char> bank(static_cast<unsigned char*>(data),
+                                    static_cast<unsigned char*>(data) + 880);
+    const float values[] = {NAN, -3.0f, 7.5f, INFINITY, -INFINITY, 0.25f};
+    for (int program = 0; program < 10; ++program)
+        for (int i = 0; i < 6; ++i)
+            bigEndian(values[(i + program) % 6], &bank[static_cast<size_t>(88 * program + 4 * i)]);
+    p->setChunk(bank.data(), 880, false);
+    p->getChunk(&data, false);
+    const unsigned char* back = static_cast<unsigned char*>(data);
+    for (int program = 0; program < 10; ++program)
+        for (int i = 0; i < 6; ++i)
+        {
+            float sent = values[(i + program) % 6];
+            float expected =
+                std::isnan(sent) ? p->table().getNormalizedDefault(i) : std::min(std::max(sent, 0.0f), 1.0f);
+            if (program == 0) // the current one, applied: quantised to its step
+                expected = p->getParameter(i);
+            unsigned char word[4];
+            bigEndian(expected, word);
+            EXPECT_TRUE(std::equal(word, word + 4, back + 88 * program + 4 * i))
+                << "program " << program << " value " << i;
+        }
 }
 
 TEST(ZarvexPlugInPrograms, NameWithoutTerminatorIsCut)
