@@ -192,6 +192,8 @@ public:
     Win32Frame& operator=(const Win32Frame&) = delete;
 
     bool isCreated() const { return m_hWindow != nullptr; }
+    // The host destroyed its window, and ours with it, before closing the editor.
+    void windowDestroyed();
 
     void* nativeHandle() const override { return m_hWindow; }
     bool isHeadless() const override { return false; }
@@ -218,7 +220,8 @@ private:
 
     IPlatformFrameCallback* m_pCallback;
     HINSTANCE m_hInstance;
-    HWND m_hWindow = nullptr;
+    HWND m_hWindow = nullptr; // null once the window is gone
+    bool m_bRegistered = false;
     HDC m_hPaintDC = nullptr;
     bool m_bTrackingLeave = false;
     WCHAR m_highSurrogate = 0;
@@ -271,36 +274,53 @@ Win32Frame::Win32Frame(HWND parent, int32_t width, int32_t height, IPlatformFram
         return;
     m_hWindow = CreateWindowExW(0, className(m_hInstance).c_str(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
                                 0, 0, width, height, parent, nullptr, m_hInstance, this);
-    if (!m_hWindow)
+    if (m_hWindow)
+        m_bRegistered = true;
+    else
         unregisterClass(m_hInstance);
 }
 
 Win32Frame::~Win32Frame()
 {
-    if (!m_hWindow)
+    if (!m_bRegistered)
         return;
     // Controls the toolkit still holds lose their windows with this one.
     for (Win32NativeControl* control : m_controls)
         control->frameDestroyed();
     m_controls.clear();
-    SetWindowLongPtrW(m_hWindow, GWLP_USERDATA, 0);
-    if (GetCapture() == m_hWindow)
-        ReleaseCapture();
-    DestroyWindow(m_hWindow);
-    m_hWindow = nullptr;
+    // A window the host destroyed is not ours to destroy again: its handle may
+    // name another window by now.
+    if (m_hWindow)
+    {
+        SetWindowLongPtrW(m_hWindow, GWLP_USERDATA, 0);
+        if (GetCapture() == m_hWindow)
+            ReleaseCapture();
+        DestroyWindow(m_hWindow);
+        m_hWindow = nullptr;
+    }
     unregisterClass(m_hInstance);
+}
+
+void Win32Frame::windowDestroyed()
+{
+    // The children go next; their tool tips, top-level windows, would stay.
+    for (Win32NativeControl* control : m_controls)
+        control->frameDestroyed();
+    m_controls.clear();
+    SetWindowLongPtrW(m_hWindow, GWLP_USERDATA, 0);
+    m_hWindow = nullptr;
 }
 
 bool Win32Frame::setSize(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || !m_hWindow)
         return false;
     return SetWindowPos(m_hWindow, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
 }
 
 void Win32Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const Rect& area)
 {
-    if (!pixels || stride < width || width <= 0 || height <= 0)
+    if (!pixels || stride < width || width <= 0 || height <= 0 || !m_hWindow)
         return;
     Rect r{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width), std::min(area.bottom, height)};
     if (r.right <= r.left || r.bottom <= r.top)
@@ -328,14 +348,16 @@ void Win32Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, 
 // dispatched, so a control's redraw shows at once.
 void Win32Frame::processEvents()
 {
+    // Without a window the filter would take any window's paint of this thread.
     MSG message;
-    if (PeekMessageW(&message, m_hWindow, WM_PAINT, WM_PAINT, PM_REMOVE))
+    if (m_hWindow && PeekMessageW(&message, m_hWindow, WM_PAINT, WM_PAINT, PM_REMOVE))
         DispatchMessageW(&message);
 }
 
 INativeControl* Win32Frame::createNativeControl(const NativeControlDesc& desc, INativeControlOwner* owner)
 {
-    if (!desc.className)
+    // Without a parent it would be a window of its own on the desktop.
+    if (!desc.className || !m_hWindow)
         return nullptr;
     std::wstring windowClass = widen(desc.className);
     DWORD style = desc.style | WS_CHILD;
@@ -357,6 +379,8 @@ void Win32Frame::forget(Win32NativeControl* control)
 
 void Win32Frame::captureMouse(bool capture)
 {
+    if (!m_hWindow)
+        return;
     if (capture)
         SetCapture(m_hWindow);
     else if (GetCapture() == m_hWindow)
@@ -365,7 +389,9 @@ void Win32Frame::captureMouse(bool capture)
 
 void Win32Frame::takeKeyboardFocus()
 {
-    SetFocus(m_hWindow);
+    // SetFocus(null) would take the keys from the host.
+    if (m_hWindow)
+        SetFocus(m_hWindow);
 }
 
 LRESULT CALLBACK Win32Frame::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -380,6 +406,13 @@ LRESULT CALLBACK Win32Frame::windowProc(HWND window, UINT message, WPARAM wParam
     auto* frame = reinterpret_cast<Win32Frame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!frame)
         return DefWindowProcW(window, message, wParam, lParam);
+    // Our own destruction clears the link first: this is the host destroying its
+    // window (a parent of ours) before it closed the editor.
+    if (message == WM_DESTROY)
+    {
+        frame->windowDestroyed();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     return frame->handle(message, wParam, lParam);
 }
 

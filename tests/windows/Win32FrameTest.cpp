@@ -443,6 +443,73 @@ TEST_F(Win32FrameTest, ClosingLeavesNoWindowBehind)
     EXPECT_EQ(threadWindows(L"BUTTON").count, 0);
 }
 
+// A host that destroys its window before it closes the editor takes our window and
+// its children with it: the frame then draws nothing, makes no window of its own,
+// touches no handle of the dead windows (they may name others by now) and leaves
+// no tool tip and no window class behind.
+TEST_F(Win32FrameTest, TheHostDestroyingItsWindowFirstLeavesNothingBehind)
+{
+    EditOwner owner;
+    platform::NativeControlDesc desc;
+    desc.caption = "Tri";
+    desc.id = 3;
+    desc.rect = platform::Rect{0, 0, 30, 14};
+    std::unique_ptr<platform::INativeControl> button(m_frame->createNativeControl(desc, nullptr));
+    desc.className = "EDIT";
+    desc.caption = "5.0";
+    desc.id = 4;
+    desc.rect = platform::Rect{0, 20, 60, 36};
+    std::unique_ptr<platform::INativeControl> edit(m_frame->createNativeControl(desc, &owner));
+    ASSERT_TRUE(button && edit);
+    ASSERT_TRUE(button->setToolTip("tip"));
+    ASSERT_TRUE(edit->setToolTip("tip"));
+    edit->focus();
+    wchar_t className[64] = {};
+    GetClassNameW(m_window, className, 64);
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(m_window, GWLP_HINSTANCE));
+
+    ASSERT_TRUE(DestroyWindow(m_host));
+    m_host = nullptr;
+    pumpMessages();
+    EXPECT_FALSE(IsWindow(m_window));
+    EXPECT_EQ(m_frame->nativeHandle(), nullptr);
+    EXPECT_EQ(threadWindows(L"tooltips_class32").count, 0);
+
+    // Everything an editor still does before its close is harmless now.
+    std::vector<uint32_t> pixels(64 * 48, 0xFF00FF00u);
+    m_frame->present(pixels.data(), 64, 64, 48, platform::Rect{0, 0, 64, 48});
+    m_frame->processEvents();
+    EXPECT_FALSE(m_frame->setSize(80, 60));
+    m_frame->takeKeyboardFocus();
+    m_frame->captureMouse(true);
+    EXPECT_EQ(GetCapture(), nullptr);
+    m_frame->captureMouse(false);
+    EXPECT_EQ(m_frame->createNativeControl(desc, &owner), nullptr);
+    EXPECT_EQ(threadWindows(L"EDIT").count + threadWindows(L"BUTTON").count, 0);
+    const size_t ownerCalls = owner.calls.size();
+    button->setState(true);
+    button->setCheck(true);
+    button->setText("gone");
+    edit->setText("gone");
+    char text[8] = "x";
+    edit->getText(text, sizeof(text));
+    EXPECT_STREQ(text, "");
+    edit->focus();
+    edit->redraw();
+    EXPECT_FALSE(button->setToolTip("again"));
+    EXPECT_EQ(owner.calls.size(), ownerCalls);
+
+    // The close: controls first (as the toolkit deletes them), then the frame.
+    button.reset();
+    edit.reset();
+    m_frame.reset();
+    pumpMessages();
+    EXPECT_EQ(threadWindows(L"tooltips_class32").count, 0);
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    EXPECT_FALSE(GetClassInfoExW(instance, className, &info));
+}
+
 TEST(Win32FrameFactory, NullParentOrHeadlessChoiceGivesAMemoryFrame)
 {
     Recorder recorder;
