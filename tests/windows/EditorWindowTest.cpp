@@ -72,7 +72,7 @@ std::vector<HWND> threadWindows(const wchar_t* className)
 // block the test under Xvfb for ever.
 class BoxWatcher
 {
-public:
+  public:
     BoxWatcher()
         : m_thread([this] { run(); })
     {
@@ -84,7 +84,7 @@ public:
     }
     int boxes() const { return m_nBoxes.load(); }
 
-private:
+  private:
     static BOOL CALLBACK closeBox(HWND window, LPARAM user)
     {
         DWORD process = 0;
@@ -169,7 +169,7 @@ void clickAt(int x, int y)
 
 class EditorWindowTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_host.start(ZARVEX_DLL_FILE)) << m_host.error();
@@ -177,8 +177,8 @@ protected:
         m_host.setSampleRate(44100.0f);
         m_host.setBlockSize(512);
         m_host.resume();
-        m_window = CreateWindowExW(0, L"STATIC", L"Zarvex test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
-                                   320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_window = CreateWindowExW(0, L"STATIC", L"Zarvex test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                                   40, 320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(m_window, nullptr);
     }
     void TearDown() override
@@ -291,8 +291,8 @@ TEST_F(EditorWindowTest, TwoEditorsOpenAtOnceCloseIndependently)
     ASSERT_TRUE(second.start(ZARVEX_DLL_FILE)) << second.error();
     second.open();
     second.resume();
-    HWND secondWindow = CreateWindowExW(0, L"STATIC", L"Second host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 380, 40,
-                                        320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND secondWindow = CreateWindowExW(0, L"STATIC", L"Second host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 380,
+                                        40, 320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(secondWindow, nullptr);
     ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, m_window), 1);
     ASSERT_EQ(second.dispatch(effEditOpen, 0, 0, secondWindow), 1);
@@ -329,8 +329,8 @@ TEST_F(EditorWindowTest, TheHostDestroyingItsWindowFirstIsSurvived)
     for (bool idleFirst : {false, true})
     {
         SCOPED_TRACE(idleFirst ? "idles after the window is gone" : "closes at once");
-        HWND doomed = CreateWindowExW(0, L"STATIC", L"Doomed host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 320,
-                                      320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND doomed = CreateWindowExW(0, L"STATIC", L"Doomed host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60,
+                                      320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(doomed, nullptr);
         ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, doomed), 1);
         idle();

@@ -42,9 +42,18 @@ struct Recorder : platform::IPlatformFrameCallback
         if (frame)
             frame->present(pixels.data(), 64, 64, 48, area);
     }
-    void platformOnMouseDown(int32_t x, int32_t y, int32_t buttons) override { events.push_back({"down", x, y, buttons}); }
-    void platformOnMouseUp(int32_t x, int32_t y, int32_t buttons) override { events.push_back({"up", x, y, buttons}); }
-    void platformOnMouseMoved(int32_t x, int32_t y, int32_t buttons) override { events.push_back({"move", x, y, buttons}); }
+    void platformOnMouseDown(int32_t x, int32_t y, int32_t buttons) override
+    {
+        events.push_back({"down", x, y, buttons});
+    }
+    void platformOnMouseUp(int32_t x, int32_t y, int32_t buttons) override
+    {
+        events.push_back({"up", x, y, buttons});
+    }
+    void platformOnMouseMoved(int32_t x, int32_t y, int32_t buttons) override
+    {
+        events.push_back({"move", x, y, buttons});
+    }
     void platformOnMouseExited() override { events.push_back({"exit"}); }
     void platformOnMouseWheel(int32_t x, int32_t y, float distance, int32_t buttons) override
     {
@@ -130,13 +139,13 @@ void pumpMessages()
 
 class Win32FrameTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         platform::setFrameBackend(platform::FrameBackend::System);
         // The host's window: a plain top-level window.
-        m_host = CreateWindowExW(0, L"STATIC", L"Test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 200, 160,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_host = CreateWindowExW(0, L"STATIC", L"Test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 200,
+                                 160, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(m_host, nullptr);
         m_frame.reset(platform::createPlatformFrame(m_host, 64, 48, &m_recorder));
         ASSERT_NE(m_frame, nullptr);
@@ -513,10 +522,12 @@ TEST_F(Win32FrameTest, TheHostDestroyingItsWindowFirstLeavesNothingBehind)
 TEST(Win32FrameFactory, NullParentOrHeadlessChoiceGivesAMemoryFrame)
 {
     Recorder recorder;
-    std::unique_ptr<platform::IPlatformFrame> frame(platform::createPlatformFrame(nullptr, 10, 10, &recorder));
+    std::unique_ptr<platform::IPlatformFrame> frame(
+        platform::createPlatformFrame(nullptr, 10, 10, &recorder));
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isHeadless());
-    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
     platform::setFrameBackend(platform::FrameBackend::Headless);
     frame.reset(platform::createPlatformFrame(host, 10, 10, &recorder));
     platform::setFrameBackend(platform::FrameBackend::System);
@@ -532,13 +543,15 @@ TEST(Win32FrameFactory, NullParentOrHeadlessChoiceGivesAMemoryFrame)
 TEST(Win32FrameFactory, WindowClassEndsWithTheLastFrame)
 {
     Recorder recorder;
-    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
     std::unique_ptr<platform::IPlatformFrame> a(platform::createPlatformFrame(host, 10, 10, &recorder));
     std::unique_ptr<platform::IPlatformFrame> b(platform::createPlatformFrame(host, 10, 10, &recorder));
     ASSERT_TRUE(a && b);
     wchar_t className[64] = {};
     GetClassNameW(static_cast<HWND>(a->nativeHandle()), className, 64);
-    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(static_cast<HWND>(a->nativeHandle()), GWLP_HINSTANCE));
+    HINSTANCE instance =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(static_cast<HWND>(a->nativeHandle()), GWLP_HINSTANCE));
     WNDCLASSEXW info{};
     info.cbSize = sizeof(info);
     a.reset();
@@ -552,16 +565,18 @@ TEST(Win32FrameFactory, WindowClassEndsWithTheLastFrame)
 TEST(Win32GuiSession, NestedSessionsAreBalanced)
 {
     HRESULT after = E_FAIL;
-    std::thread worker([&] {
-        platform::beginGuiSession();
-        platform::beginGuiSession();
-        platform::endGuiSession();
-        platform::endGuiSession();
-        // Had OLE stayed initialised (single-threaded), this would fail.
-        after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (SUCCEEDED(after))
-            CoUninitialize();
-    });
+    std::thread worker(
+        [&]
+        {
+            platform::beginGuiSession();
+            platform::beginGuiSession();
+            platform::endGuiSession();
+            platform::endGuiSession();
+            // Had OLE stayed initialised (single-threaded), this would fail.
+            after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            if (SUCCEEDED(after))
+                CoUninitialize();
+        });
     worker.join();
     EXPECT_EQ(after, S_OK);
 }
