@@ -3,10 +3,11 @@
 #   make test   builds and runs every test
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-linux test-asan demo bench windows test-windows install package clean
+.PHONY: all deps build test test-linux test-asan test-tsan demo bench windows test-windows install package clean
 
 all: build
 
@@ -27,7 +28,14 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 scripts/with-x.sh ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
-test: test-linux test-asan
+# The suites with threads of their own (CTest label "threads") with ThreadSanitizer;
+# any report fails the test.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_SANITIZE=thread -DZARVEX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j$(JOBS)
+	TSAN_OPTIONS=second_deadlock_stack=1 scripts/with-x.sh ctest --test-dir $(TSAN_BUILD) -L threads --output-on-failure -j$(JOBS)
+
+test: test-linux test-asan test-tsan
 	@if [ -x scripts/windows.sh ]; then scripts/windows.sh test; fi
 
 demo: build

@@ -29,7 +29,14 @@ CEditorBasis::CEditorBasis(AudioEffect* effect_, COpcodesBasis* parameters,
                            const ResourceDescriptor* descriptor)
     : AEffGUIEditor(effect_)
     , m_pParameters(parameters)
+    , m_windowThread(std::this_thread::get_id())
 {
+    // The table's size is fixed: every entry that can change has its slot from the start.
+    if (m_pParameters && m_pParameters->getCount() > 0)
+    {
+        m_nPending = m_pParameters->getCount();
+        m_pPending = new PendingValue[static_cast<size_t>(m_nPending)];
+    }
     if (descriptor)
     {
         m_bHasResource = true;
@@ -47,6 +54,7 @@ CEditorBasis::~CEditorBasis()
     delete[] m_pRecords;
     delete[] m_ppControls;
     delete m_pParser;
+    delete[] m_pPending;
     m_bitmaps.clear();
 }
 
@@ -160,6 +168,7 @@ bool CEditorBasis::open(void* parent)
 {
     if (frame)
         close();
+    m_windowThread.store(std::this_thread::get_id());
     m_hParentWindow = parent;
     if (m_bHasResource)
     {
@@ -331,15 +340,42 @@ int32_t CEditorBasis::effectiveParameter(int32_t i) const
     return p;
 }
 
-void CEditorBasis::setControlsLive(bool live)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_controlsLock);
-    m_bControlsLive = live;
-}
-
 void CEditorBasis::setParameter(int32_t index, float value)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_controlsLock);
+    const bool windowThread = std::this_thread::get_id() == m_windowThread.load();
+    if (index < 0 || index >= m_nPending)
+    {
+        // Not a table entry (a track offset beyond it): only the window thread can show it.
+        if (windowThread)
+            applyValue(index, value);
+        return;
+    }
+    // The controls, their texts and native windows belong to the window thread, and
+    // a lock here would make a host thread wait for it (or it for the host thread).
+    // So the value is left in its slot, and the window thread takes the latest one.
+    PendingValue& slot = m_pPending[index];
+    slot.value.store(value, std::memory_order_relaxed);
+    slot.pending.store(true, std::memory_order_release);
+    if (!windowThread)
+    {
+        m_bAnyPending.store(true, std::memory_order_release);
+        return;
+    }
+    if (slot.pending.exchange(false, std::memory_order_acq_rel))
+        applyValue(index, slot.value.load(std::memory_order_relaxed));
+}
+
+void CEditorBasis::applyPendingValues()
+{
+    if (!m_bAnyPending.exchange(false, std::memory_order_acq_rel))
+        return;
+    for (int32_t i = 0; i < m_nPending; ++i)
+        if (m_pPending[i].pending.exchange(false, std::memory_order_acq_rel))
+            applyValue(i, m_pPending[i].value.load(std::memory_order_relaxed));
+}
+
+void CEditorBasis::applyValue(int32_t index, float value)
+{
     if (!m_bControlsLive || !m_pParameters)
         return;
     for (int32_t i = 0; i < m_nControlRecords; ++i)
@@ -439,6 +475,7 @@ void CEditorBasis::controlEndEdit(CControl* control)
 
 void CEditorBasis::idle()
 {
+    m_windowThread.store(std::this_thread::get_id());
     if (m_bReloadRequested)
     {
         m_bReloadRequested = false;
@@ -449,6 +486,7 @@ void CEditorBasis::idle()
         if (frame && m_nControls > 0)
             setControlsLive(true);
     }
+    applyPendingValues();
     if (m_bControlsLive && m_pParameters)
     {
         for (int32_t i = 0; i < m_nControlRecords; ++i)

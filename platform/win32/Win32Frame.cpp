@@ -76,8 +76,8 @@ DWORD commonControlsMajorVersion()
     if (!comctl)
         return 0;
     DWORD major = 0;
-    auto query = reinterpret_cast<DLLGETVERSIONPROC>(
-        reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")));
+    auto query =
+        reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")));
     if (query)
     {
         DLLVERSIONINFO info{};
@@ -125,22 +125,37 @@ uint8_t virtualKeyOf(WPARAM key, LPARAM flags)
 {
     switch (key)
     {
-    case VK_BACK: return kKeyBack;
-    case VK_TAB: return kKeyTab;
+    case VK_BACK:
+        return kKeyBack;
+    case VK_TAB:
+        return kKeyTab;
     // The keypad's Enter is the extended Return key.
-    case VK_RETURN: return (flags & (1 << 24)) ? kKeyEnter : kKeyReturn;
-    case VK_ESCAPE: return kKeyEscape;
-    case VK_SPACE: return kKeySpace;
-    case VK_END: return kKeyEnd;
-    case VK_HOME: return kKeyHome;
-    case VK_LEFT: return kKeyLeft;
-    case VK_UP: return kKeyUp;
-    case VK_RIGHT: return kKeyRight;
-    case VK_DOWN: return kKeyDown;
-    case VK_PRIOR: return kKeyPageUp;
-    case VK_NEXT: return kKeyPageDown;
-    case VK_DELETE: return kKeyDelete;
-    default: return kKeyNone;
+    case VK_RETURN:
+        return (flags & (1 << 24)) ? kKeyEnter : kKeyReturn;
+    case VK_ESCAPE:
+        return kKeyEscape;
+    case VK_SPACE:
+        return kKeySpace;
+    case VK_END:
+        return kKeyEnd;
+    case VK_HOME:
+        return kKeyHome;
+    case VK_LEFT:
+        return kKeyLeft;
+    case VK_UP:
+        return kKeyUp;
+    case VK_RIGHT:
+        return kKeyRight;
+    case VK_DOWN:
+        return kKeyDown;
+    case VK_PRIOR:
+        return kKeyPageUp;
+    case VK_NEXT:
+        return kKeyPageDown;
+    case VK_DELETE:
+        return kKeyDelete;
+    default:
+        return kKeyNone;
     }
 }
 
@@ -149,7 +164,7 @@ class Win32Frame;
 // A native child window ("BUTTON" or "EDIT") of a frame, with its optional tool tip.
 class Win32NativeControl : public INativeControl
 {
-public:
+  public:
     Win32NativeControl(Win32Frame* frame, HWND window, INativeControlOwner* owner);
     ~Win32NativeControl() override;
     Win32NativeControl(const Win32NativeControl&) = delete;
@@ -171,7 +186,7 @@ public:
     // The frame's window is gone (and this child with it).
     void frameDestroyed();
 
-private:
+  private:
     static LRESULT CALLBACK editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     Win32Frame* m_pFrame;
@@ -185,18 +200,21 @@ private:
 // One editor window. Window thread.
 class Win32Frame : public IPlatformFrame
 {
-public:
+  public:
     Win32Frame(HWND parent, int32_t width, int32_t height, IPlatformFrameCallback* callback);
     ~Win32Frame() override;
     Win32Frame(const Win32Frame&) = delete;
     Win32Frame& operator=(const Win32Frame&) = delete;
 
     bool isCreated() const { return m_hWindow != nullptr; }
+    // The host destroyed its window, and ours with it, before closing the editor.
+    void windowDestroyed();
 
     void* nativeHandle() const override { return m_hWindow; }
     bool isHeadless() const override { return false; }
     bool setSize(int32_t width, int32_t height) override;
-    void present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const Rect& area) override;
+    void present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
+                 const Rect& area) override;
     void processEvents() override;
     INativeControl* createNativeControl(const NativeControlDesc& desc, INativeControlOwner* owner) override;
     bool showToolTip(const Rect&, const char*) override { return false; }
@@ -207,7 +225,7 @@ public:
     HINSTANCE instance() const { return m_hInstance; }
     void forget(Win32NativeControl* control);
 
-private:
+  private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void paint();
@@ -218,7 +236,8 @@ private:
 
     IPlatformFrameCallback* m_pCallback;
     HINSTANCE m_hInstance;
-    HWND m_hWindow = nullptr;
+    HWND m_hWindow = nullptr; // null once the window is gone
+    bool m_bRegistered = false;
     HDC m_hPaintDC = nullptr;
     bool m_bTrackingLeave = false;
     WCHAR m_highSurrogate = 0;
@@ -269,40 +288,61 @@ Win32Frame::Win32Frame(HWND parent, int32_t width, int32_t height, IPlatformFram
 {
     if (!registerClass(m_hInstance))
         return;
-    m_hWindow = CreateWindowExW(0, className(m_hInstance).c_str(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                                0, 0, width, height, parent, nullptr, m_hInstance, this);
-    if (!m_hWindow)
+    m_hWindow =
+        CreateWindowExW(0, className(m_hInstance).c_str(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                        width, height, parent, nullptr, m_hInstance, this);
+    if (m_hWindow)
+        m_bRegistered = true;
+    else
         unregisterClass(m_hInstance);
 }
 
 Win32Frame::~Win32Frame()
 {
-    if (!m_hWindow)
+    if (!m_bRegistered)
         return;
     // Controls the toolkit still holds lose their windows with this one.
     for (Win32NativeControl* control : m_controls)
         control->frameDestroyed();
     m_controls.clear();
-    SetWindowLongPtrW(m_hWindow, GWLP_USERDATA, 0);
-    if (GetCapture() == m_hWindow)
-        ReleaseCapture();
-    DestroyWindow(m_hWindow);
-    m_hWindow = nullptr;
+    // A window the host destroyed is not ours to destroy again: its handle may
+    // name another window by now.
+    if (m_hWindow)
+    {
+        SetWindowLongPtrW(m_hWindow, GWLP_USERDATA, 0);
+        if (GetCapture() == m_hWindow)
+            ReleaseCapture();
+        DestroyWindow(m_hWindow);
+        m_hWindow = nullptr;
+    }
     unregisterClass(m_hInstance);
+}
+
+void Win32Frame::windowDestroyed()
+{
+    // The children go next; their tool tips, top-level windows, would stay.
+    for (Win32NativeControl* control : m_controls)
+        control->frameDestroyed();
+    m_controls.clear();
+    SetWindowLongPtrW(m_hWindow, GWLP_USERDATA, 0);
+    m_hWindow = nullptr;
 }
 
 bool Win32Frame::setSize(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || !m_hWindow)
         return false;
-    return SetWindowPos(m_hWindow, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
+    return SetWindowPos(m_hWindow, nullptr, 0, 0, width, height,
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
 }
 
-void Win32Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const Rect& area)
+void Win32Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
+                         const Rect& area)
 {
-    if (!pixels || stride < width || width <= 0 || height <= 0)
+    if (!pixels || stride < width || width <= 0 || height <= 0 || !m_hWindow)
         return;
-    Rect r{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width), std::min(area.bottom, height)};
+    Rect r{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width),
+           std::min(area.bottom, height)};
     if (r.right <= r.left || r.bottom <= r.top)
         return;
     HDC dc = m_hPaintDC ? m_hPaintDC : GetDC(m_hWindow);
@@ -318,8 +358,9 @@ void Win32Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, 
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     const uint32_t* firstRow = pixels + static_cast<size_t>(r.top) * static_cast<size_t>(stride);
-    SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.right - r.left), static_cast<DWORD>(r.bottom - r.top),
-                      r.left, 0, 0, static_cast<UINT>(r.bottom - r.top), firstRow, &info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.right - r.left),
+                      static_cast<DWORD>(r.bottom - r.top), r.left, 0, 0, static_cast<UINT>(r.bottom - r.top),
+                      firstRow, &info, DIB_RGB_COLORS);
     if (!m_hPaintDC)
         ReleaseDC(m_hWindow, dc);
 }
@@ -328,21 +369,23 @@ void Win32Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, 
 // dispatched, so a control's redraw shows at once.
 void Win32Frame::processEvents()
 {
+    // Without a window the filter would take any window's paint of this thread.
     MSG message;
-    if (PeekMessageW(&message, m_hWindow, WM_PAINT, WM_PAINT, PM_REMOVE))
+    if (m_hWindow && PeekMessageW(&message, m_hWindow, WM_PAINT, WM_PAINT, PM_REMOVE))
         DispatchMessageW(&message);
 }
 
 INativeControl* Win32Frame::createNativeControl(const NativeControlDesc& desc, INativeControlOwner* owner)
 {
-    if (!desc.className)
+    // Without a parent it would be a window of its own on the desktop.
+    if (!desc.className || !m_hWindow)
         return nullptr;
     std::wstring windowClass = widen(desc.className);
     DWORD style = desc.style | WS_CHILD;
-    HWND window = CreateWindowExW(0, windowClass.c_str(), widen(desc.caption).c_str(), style, desc.rect.left,
-                                  desc.rect.top, desc.rect.right - desc.rect.left, desc.rect.bottom - desc.rect.top,
-                                  m_hWindow, reinterpret_cast<HMENU>(static_cast<intptr_t>(desc.id & 0xFFFF)),
-                                  m_hInstance, nullptr);
+    HWND window = CreateWindowExW(
+        0, windowClass.c_str(), widen(desc.caption).c_str(), style, desc.rect.left, desc.rect.top,
+        desc.rect.right - desc.rect.left, desc.rect.bottom - desc.rect.top, m_hWindow,
+        reinterpret_cast<HMENU>(static_cast<intptr_t>(desc.id & 0xFFFF)), m_hInstance, nullptr);
     if (!window)
         return nullptr;
     auto* control = new Win32NativeControl(this, window, owner);
@@ -357,6 +400,8 @@ void Win32Frame::forget(Win32NativeControl* control)
 
 void Win32Frame::captureMouse(bool capture)
 {
+    if (!m_hWindow)
+        return;
     if (capture)
         SetCapture(m_hWindow);
     else if (GetCapture() == m_hWindow)
@@ -365,7 +410,9 @@ void Win32Frame::captureMouse(bool capture)
 
 void Win32Frame::takeKeyboardFocus()
 {
-    SetFocus(m_hWindow);
+    // SetFocus(null) would take the keys from the host.
+    if (m_hWindow)
+        SetFocus(m_hWindow);
 }
 
 LRESULT CALLBACK Win32Frame::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -380,6 +427,13 @@ LRESULT CALLBACK Win32Frame::windowProc(HWND window, UINT message, WPARAM wParam
     auto* frame = reinterpret_cast<Win32Frame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!frame)
         return DefWindowProcW(window, message, wParam, lParam);
+    // Our own destruction clears the link first: this is the host destroying its
+    // window (a parent of ours) before it closed the editor.
+    if (message == WM_DESTROY)
+    {
+        frame->windowDestroyed();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     return frame->handle(message, wParam, lParam);
 }
 
@@ -445,8 +499,9 @@ LRESULT Win32Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
         int32_t released = message == WM_LBUTTONUP   ? kEventLeftButton
                            : message == WM_MBUTTONUP ? kEventMiddleButton
                                                      : kEventRightButton;
-        int32_t buttons = (pointerButtons(wParam) & ~(kEventLeftButton | kEventMiddleButton | kEventRightButton)) |
-                          released;
+        int32_t buttons =
+            (pointerButtons(wParam) & ~(kEventLeftButton | kEventMiddleButton | kEventRightButton)) |
+            released;
         m_pCallback->platformOnMouseUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), buttons);
         return 0;
     }
@@ -471,7 +526,8 @@ LRESULT Win32Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
         POINT where{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ScreenToClient(m_hWindow, &where);
         float distance = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / static_cast<float>(WHEEL_DELTA);
-        m_pCallback->platformOnMouseWheel(where.x, where.y, distance, pointerButtons(GET_KEYSTATE_WPARAM(wParam)));
+        m_pCallback->platformOnMouseWheel(where.x, where.y, distance,
+                                          pointerButtons(GET_KEYSTATE_WPARAM(wParam)));
         return 0;
     }
     case WM_KEYDOWN:
@@ -531,8 +587,8 @@ Win32NativeControl::Win32NativeControl(Win32Frame* frame, HWND window, INativeCo
     if (_wcsicmp(windowClass, L"EDIT") == 0)
     {
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        m_pOriginalProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32NativeControl::editProc)));
+        m_pOriginalProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32NativeControl::editProc)));
     }
 }
 
@@ -687,8 +743,8 @@ bool Win32NativeControl::setToolTip(const char* utf8)
         --length;
     std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(length), text);
     HINSTANCE instance = m_pFrame->instance();
-    HWND tip = CreateWindowExW(0, L"tooltips_class32", L"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    HWND tip = CreateWindowExW(0, L"tooltips_class32", L"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!tip)
         return false;
     DWORD major = commonControlsMajorVersion();
@@ -764,7 +820,8 @@ thread_local std::vector<bool> t_oleSessions;
 namespace detail
 {
 
-IPlatformFrame* createSystemFrame(void* parent, int32_t width, int32_t height, IPlatformFrameCallback* callback)
+IPlatformFrame* createSystemFrame(void* parent, int32_t width, int32_t height,
+                                  IPlatformFrameCallback* callback)
 {
     if (!parent || !callback || width <= 0 || height <= 0)
         return nullptr;

@@ -5,8 +5,10 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/SystemFrame.h"
 
@@ -16,37 +18,79 @@ namespace platform
 namespace
 {
 
-// Catches protocol errors of the calls in between (a stale parent id), so they do
-// not reach the default handler, which ends the process. Window thread only.
+// Catches the protocol errors of our own connection while it is set (a parent the
+// host destroyed makes every call on our window fail), so that they never reach
+// the default handler, which ends the process. Errors of other connections (the
+// host's) go on to the handler that was set before, and that handler is back in
+// place once the last trap ends. Each trap ends with a round trip, so the errors
+// of its calls have arrived before it is gone.
 class ErrorTrap
 {
   public:
     explicit ErrorTrap(Display* display)
         : m_pDisplay(display)
+        , m_pOuter(t_pInnermost)
     {
-        XSync(display, False);
-        s_nErrors = 0;
-        m_previous = XSetErrorHandler(&ErrorTrap::handler);
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            if (s_nTraps++ == 0)
+                s_previous.store(XSetErrorHandler(&ErrorTrap::handler));
+        }
+        t_pInnermost = this;
     }
-    ~ErrorTrap() { XSetErrorHandler(m_previous); }
+    ~ErrorTrap()
+    {
+        if (m_pDisplay)
+            XSync(m_pDisplay, False);
+        t_pInnermost = m_pOuter;
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (--s_nTraps == 0)
+        {
+            // A handler the host set meanwhile stays; ours goes.
+            XErrorHandler current = XSetErrorHandler(s_previous.load());
+            if (current != &ErrorTrap::handler)
+                XSetErrorHandler(current);
+        }
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
     // True when any call since construction failed.
     bool failed()
     {
         XSync(m_pDisplay, False);
-        return s_nErrors != 0;
+        return m_nErrors != 0;
     }
+    // The connection is about to close: nothing is left to wait for at the end.
+    void forgetDisplay() { m_pDisplay = nullptr; }
 
   private:
-    static int handler(Display*, XErrorEvent*)
+    // Errors arrive on the thread that reads the connection, inside its trap.
+    static int handler(Display* display, XErrorEvent* error)
     {
-        ++s_nErrors;
-        return 0;
+        for (ErrorTrap* trap = t_pInnermost; trap; trap = trap->m_pOuter)
+            if (trap->m_pDisplay == display)
+            {
+                ++trap->m_nErrors;
+                return 0;
+            }
+        XErrorHandler previous = s_previous.load();
+        return previous && previous != &ErrorTrap::handler ? previous(display, error) : 0;
     }
-    static int s_nErrors;
+
     Display* m_pDisplay;
-    XErrorHandler m_previous;
+    ErrorTrap* m_pOuter;
+    int m_nErrors = 0;
+    static thread_local ErrorTrap* t_pInnermost;
+    // Editors of several plug-ins may run on several threads: one handler for all.
+    static std::mutex s_mutex;
+    static int s_nTraps;
+    static std::atomic<XErrorHandler> s_previous;
 };
-int ErrorTrap::s_nErrors = 0;
+thread_local ErrorTrap* ErrorTrap::t_pInnermost = nullptr;
+std::mutex ErrorTrap::s_mutex;
+int ErrorTrap::s_nTraps = 0;
+std::atomic<XErrorHandler> ErrorTrap::s_previous{nullptr};
 
 class X11Frame : public IPlatformFrame
 {
@@ -79,7 +123,10 @@ class X11Frame : public IPlatformFrame
     static bool keyOf(XKeyEvent& event, KeyEvent& key);
 
     Display* m_pDisplay;
+    Window m_parent;
     Window m_window = 0;
+    // The host destroyed its window (and ours with it): nothing is drawn any more.
+    bool m_bGone = false;
     GC m_gc = nullptr;
     Visual* m_pVisual = nullptr;
     int m_nDepth = 0;
@@ -95,6 +142,7 @@ class X11Frame : public IPlatformFrame
 X11Frame::X11Frame(Display* display, Window parent, int32_t width, int32_t height,
                    IPlatformFrameCallback* callback)
     : m_pDisplay(display)
+    , m_parent(parent)
     , m_pCallback(callback)
 {
     ErrorTrap trap(display);
@@ -123,18 +171,25 @@ X11Frame::X11Frame(Display* display, Window parent, int32_t width, int32_t heigh
     m_gc = XCreateGC(display, m_window, 0, nullptr);
     if (!makeImage(width, height))
         return;
+    // The parent's end tells us that the host destroyed it before closing the editor.
+    XSelectInput(display, parent, StructureNotifyMask);
     XMapWindow(display, m_window);
-    XFlush(display);
+    if (trap.failed())
+        m_bGone = true;
 }
 
 X11Frame::~X11Frame()
 {
     if (m_pImage)
         XDestroyImage(m_pImage); // frees the pixel buffer too
+    // The host may have destroyed the windows already, without our having seen it.
+    ErrorTrap trap(m_pDisplay);
     if (m_gc)
         XFreeGC(m_pDisplay, m_gc);
-    if (m_window)
+    if (m_window && !m_bGone)
         XDestroyWindow(m_pDisplay, m_window);
+    trap.failed();
+    trap.forgetDisplay();
     XCloseDisplay(m_pDisplay);
 }
 
@@ -173,14 +228,18 @@ bool X11Frame::setSize(int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0)
         return false;
-    XResizeWindow(m_pDisplay, m_window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!m_bGone)
+    {
+        ErrorTrap trap(m_pDisplay);
+        XResizeWindow(m_pDisplay, m_window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
     return makeImage(width, height);
 }
 
 void X11Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
                        const Rect& area)
 {
-    if (!pixels || !m_pImage)
+    if (!pixels || !m_pImage || m_bGone)
         return;
     Rect a = area;
     if (a.left < 0)
@@ -230,21 +289,22 @@ void X11Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, in
             }
         }
     }
+    ErrorTrap trap(m_pDisplay);
     XPutImage(m_pDisplay, m_window, m_gc, m_pImage, a.left, a.top, a.left, a.top,
               static_cast<unsigned>(a.right - a.left), static_cast<unsigned>(a.bottom - a.top));
-    XFlush(m_pDisplay);
+    if (trap.failed())
+        m_bGone = true;
 }
 
 void X11Frame::takeKeyboardFocus()
 {
-    // Focusing an unmapped window is a protocol error that would end the host.
+    if (m_bGone)
+        return;
+    // Focusing an unmapped window is a protocol error.
+    ErrorTrap trap(m_pDisplay);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(m_pDisplay, m_window, &attributes) && attributes.map_state == IsViewable)
-    {
-        ErrorTrap trap(m_pDisplay);
         XSetInputFocus(m_pDisplay, m_window, RevertToParent, CurrentTime);
-        trap.failed();
-    }
 }
 
 int32_t X11Frame::flagsOf(unsigned int state)
@@ -346,6 +406,12 @@ bool X11Frame::keyOf(XKeyEvent& event, KeyEvent& key)
 
 void X11Frame::dispatch(XEvent& event)
 {
+    if (event.type == DestroyNotify &&
+        (event.xdestroywindow.window == m_window || event.xdestroywindow.window == m_parent))
+        m_bGone = true;
+    // Nothing is delivered for a window that is gone.
+    if (m_bGone)
+        return;
     switch (event.type)
     {
     case Expose:
@@ -418,6 +484,7 @@ void X11Frame::dispatch(XEvent& event)
 
 void X11Frame::processEvents()
 {
+    ErrorTrap trap(m_pDisplay);
     // Bounded, so a flood of motion events cannot hold the host's idle forever.
     for (int i = 0; i < 256 && XPending(m_pDisplay) > 0; ++i)
     {

@@ -2,6 +2,8 @@
 
 #include "editor/HeadlessAccess.h"
 
+#include <future>
+
 namespace
 {
 
@@ -187,13 +189,15 @@ void windowThreadBesideAudioAndControl(bool closeAndReopen)
     host.setSampleRate(48000.0f);
     host.setBlockSize(256);
     host.resume();
-    ASSERT_EQ(host.dispatch(effEditOpen), 1);
 
     std::atomic<bool> stop{false};
     std::atomic<int> frames{0};
+    // The window thread opens the editor, as a host's GUI thread does.
+    std::promise<intptr_t> opened;
     std::thread window(
-        [&host, &stop, &frames, closeAndReopen, seed = random.seed]
+        [&host, &stop, &frames, &opened, closeAndReopen, seed = random.seed]
         {
+            opened.set_value(host.dispatch(effEditOpen));
             Random events(seed + 7);
             for (int i = 0; i < 200000 && !stop.load(); ++i)
             {
@@ -227,6 +231,12 @@ void windowThreadBesideAudioAndControl(bool closeAndReopen)
                 }
             }
         });
+    if (opened.get_future().get() != 1)
+    {
+        stop.store(true);
+        window.join();
+        FAIL() << "effEditOpen failed";
+    }
     {
         AudioThread audio(host, random.seed + 1);
         for (int op = 0; op < abuse::scaled(3000) && audio.m_fault.empty(); ++op)

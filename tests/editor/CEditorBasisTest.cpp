@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "controls/controls.h"
@@ -354,6 +356,53 @@ TEST_F(Fixture, EditorOnlyEntriesAreSetWithoutAutomation)
     editor->valueChanged(control("A"));
     EXPECT_EQ(effect->automated, std::vector<int32_t>{1});
     EXPECT_FLOAT_EQ(control("B")->getValue(), 0.6f);
+}
+
+// A host thread other than the window thread only leaves its values: the controls
+// (their values, texts and native windows) change on the window thread, in idle or
+// before the frame draws, and show the latest value left.
+TEST_F(Fixture, AnotherThreadsValuesReachTheControlsOnTheWindowThread)
+{
+    TestEditor* editor = start(R"(
+      <knob name="K" size="10,10,30,30" parameter="Gain"/>
+      <edit name="F" size="10,50,42,12" parameter="Mix" background="field"/>)");
+    ASSERT_TRUE(editor->open(nullptr));
+    auto* field = static_cast<CTextEdit*>(control("F"));
+    ASSERT_NE(field, nullptr);
+    const float knobBefore = control("K")->getValue();
+    const std::string textBefore = field->getTextPointer();
+    auto fromHostThread = [&](std::vector<std::pair<int32_t, float>> changes)
+    {
+        std::thread host(
+            [&]
+            {
+                for (const auto& change : changes)
+                    effect->setParameter(change.first, change.second);
+            });
+        host.join();
+    };
+
+    fromHostThread({{0, 0.3f}, {1, 0.5f}, {0, 0.7f}});
+    EXPECT_FLOAT_EQ(effect->table.getValue(0), 7.0f);
+    EXPECT_EQ(control("K")->getValue(), knobBefore);
+    EXPECT_EQ(field->getTextPointer(), textBefore);
+    editor->idle();
+    EXPECT_FLOAT_EQ(control("K")->getValue(), 0.7f);
+    EXPECT_STREQ(field->getTextPointer(), "50.0");
+
+    // A frame that draws outside idle (an expose, a paint) shows them first too.
+    fromHostThread({{0, 0.2f}});
+    EXPECT_FLOAT_EQ(control("K")->getValue(), 0.7f);
+    editor->getFrame()->redrawAll();
+    EXPECT_FLOAT_EQ(control("K")->getValue(), 0.2f);
+
+    // Left while the window is closed: the reopened window shows the table.
+    editor->close();
+    fromHostThread({{0, 0.9f}});
+    ASSERT_TRUE(editor->open(nullptr));
+    EXPECT_FLOAT_EQ(control("K")->getValue(), 0.9f);
+    editor->idle();
+    EXPECT_FLOAT_EQ(control("K")->getValue(), 0.9f);
 }
 
 TEST_F(Fixture, ToolTipsReachTheControlsAsUtf8)

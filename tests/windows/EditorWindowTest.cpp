@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -71,7 +72,7 @@ std::vector<HWND> threadWindows(const wchar_t* className)
 // block the test under Xvfb for ever.
 class BoxWatcher
 {
-public:
+  public:
     BoxWatcher()
         : m_thread([this] { run(); })
     {
@@ -83,7 +84,7 @@ public:
     }
     int boxes() const { return m_nBoxes.load(); }
 
-private:
+  private:
     static BOOL CALLBACK closeBox(HWND window, LPARAM user)
     {
         DWORD process = 0;
@@ -168,7 +169,7 @@ void clickAt(int x, int y)
 
 class EditorWindowTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_host.start(ZARVEX_DLL_FILE)) << m_host.error();
@@ -176,8 +177,8 @@ protected:
         m_host.setSampleRate(44100.0f);
         m_host.setBlockSize(512);
         m_host.resume();
-        m_window = CreateWindowExW(0, L"STATIC", L"Zarvex test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
-                                   320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_window = CreateWindowExW(0, L"STATIC", L"Zarvex test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                                   40, 320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(m_window, nullptr);
     }
     void TearDown() override
@@ -290,8 +291,8 @@ TEST_F(EditorWindowTest, TwoEditorsOpenAtOnceCloseIndependently)
     ASSERT_TRUE(second.start(ZARVEX_DLL_FILE)) << second.error();
     second.open();
     second.resume();
-    HWND secondWindow = CreateWindowExW(0, L"STATIC", L"Second host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 380, 40,
-                                        320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND secondWindow = CreateWindowExW(0, L"STATIC", L"Second host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 380,
+                                        40, 320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(secondWindow, nullptr);
     ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, m_window), 1);
     ASSERT_EQ(second.dispatch(effEditOpen, 0, 0, secondWindow), 1);
@@ -318,6 +319,118 @@ TEST_F(EditorWindowTest, TwoEditorsOpenAtOnceCloseIndependently)
     EXPECT_TRUE(children(secondWindow).empty());
     second.close();
     DestroyWindow(secondWindow);
+}
+
+// A host that destroys its window before effEditClose, or before the next
+// effEditIdle: the module neither crashes nor leaves a window behind, and its
+// editor opens again in another window.
+TEST_F(EditorWindowTest, TheHostDestroyingItsWindowFirstIsSurvived)
+{
+    for (bool idleFirst : {false, true})
+    {
+        SCOPED_TRACE(idleFirst ? "idles after the window is gone" : "closes at once");
+        HWND doomed = CreateWindowExW(0, L"STATIC", L"Doomed host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60,
+                                      320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(doomed, nullptr);
+        ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, doomed), 1);
+        idle();
+        ASSERT_EQ(children(doomed, L"ZarvexFrame").size(), 1u);
+        ASSERT_TRUE(DestroyWindow(doomed));
+        pumpMessages();
+        if (idleFirst)
+            for (int i = 0; i < 6; ++i)
+            {
+                m_host.setParameter(i, 1.0f);
+                m_host.dispatch(effEditIdle);
+                pumpMessages();
+            }
+        m_host.dispatch(effEditClose);
+        pumpMessages();
+        EXPECT_TRUE(threadWindows(L"ZarvexFrame").empty());
+        EXPECT_TRUE(threadWindows(L"tooltips_class32").empty());
+        EXPECT_TRUE(threadWindows(L"BUTTON").empty());
+    }
+    ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, m_window), 1);
+    idle();
+    std::vector<HWND> frames = children(m_window, L"ZarvexFrame");
+    ASSERT_EQ(frames.size(), 1u);
+    RedrawWindow(frames[0], nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    idle();
+    EXPECT_GT(screenshotColours(frames[0], 189, 250, "editor-after-lost-window.bmp"), 50u);
+    m_host.dispatch(effEditClose);
+}
+
+// Automation of the shape on a host thread while the window thread is busy and
+// pumps no messages: the host thread never waits for the window thread. (It did:
+// it sent the native buttons their state across threads while holding the
+// editor's lock, and a window thread closing the editor waited for that lock.)
+// Its values reach the native buttons at the window thread's next idle.
+TEST_F(EditorWindowTest, AutomationOnAnotherThreadNeverWaitsForTheWindowThread)
+{
+    ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, m_window), 1);
+    idle();
+    std::vector<HWND> frames = children(m_window, L"ZarvexFrame");
+    ASSERT_EQ(frames.size(), 1u);
+    std::vector<HWND> tri = children(frames[0], L"BUTTON", L"Tri");
+    ASSERT_EQ(tri.size(), 1u);
+    ASSERT_EQ(SendMessageW(tri[0], BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+    std::atomic<bool> done{false};
+    std::thread automation(
+        [&]
+        {
+            m_host.setParameter(0, 1.0f);
+            done.store(true);
+        });
+    // The window thread is busy elsewhere (Sleep handles no sent message).
+    for (int wait = 0; wait < 100 && !done.load(); ++wait)
+        Sleep(10);
+    const bool returned = done.load();
+    EXPECT_TRUE(returned) << "setParameter on a host thread waited for the window thread";
+    if (!returned)
+        while (!done.load())
+            idle(1); // lets the waiting thread go, so that the test ends
+    automation.join();
+    EXPECT_EQ(m_host.getParameter(0), 1.0f);
+    EXPECT_EQ(SendMessageW(tri[0], BM_GETCHECK, 0, 0), BST_UNCHECKED) << "a host thread changed the button";
+    idle();
+    EXPECT_EQ(SendMessageW(tri[0], BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    // Many changes while the window thread closes and reopens the editor.
+    done.store(false);
+    std::thread storm(
+        [&]
+        {
+            for (int i = 0; i < 4000; ++i)
+                m_host.setParameter(i % 2 == 0 ? 0 : 1 + i % 5, static_cast<float>(i % 2));
+            m_host.setParameter(0, 0.0f);
+            done.store(true);
+        });
+    for (int round = 0; round < 100000 && !done.load(); ++round)
+    {
+        m_host.dispatch(effEditClose);
+        if (m_host.dispatch(effEditOpen, 0, 0, m_window) != 1)
+        {
+            ADD_FAILURE() << "effEditOpen failed in round " << round;
+            break;
+        }
+    }
+    for (int wait = 0; wait < 3000 && !done.load(); ++wait)
+        Sleep(10);
+    if (!done.load())
+    {
+        ADD_FAILURE() << "the automation thread is still waiting after 30 s";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    storm.join();
+    idle();
+    frames = children(m_window, L"ZarvexFrame");
+    ASSERT_EQ(frames.size(), 1u);
+    std::vector<HWND> sine = children(frames[0], L"BUTTON", L"Sin");
+    ASSERT_EQ(sine.size(), 1u);
+    EXPECT_EQ(SendMessageW(sine[0], BM_GETCHECK, 0, 0), BST_CHECKED);
+    m_host.dispatch(effEditClose);
 }
 
 #endif

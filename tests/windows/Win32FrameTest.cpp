@@ -42,9 +42,18 @@ struct Recorder : platform::IPlatformFrameCallback
         if (frame)
             frame->present(pixels.data(), 64, 64, 48, area);
     }
-    void platformOnMouseDown(int32_t x, int32_t y, int32_t buttons) override { events.push_back({"down", x, y, buttons}); }
-    void platformOnMouseUp(int32_t x, int32_t y, int32_t buttons) override { events.push_back({"up", x, y, buttons}); }
-    void platformOnMouseMoved(int32_t x, int32_t y, int32_t buttons) override { events.push_back({"move", x, y, buttons}); }
+    void platformOnMouseDown(int32_t x, int32_t y, int32_t buttons) override
+    {
+        events.push_back({"down", x, y, buttons});
+    }
+    void platformOnMouseUp(int32_t x, int32_t y, int32_t buttons) override
+    {
+        events.push_back({"up", x, y, buttons});
+    }
+    void platformOnMouseMoved(int32_t x, int32_t y, int32_t buttons) override
+    {
+        events.push_back({"move", x, y, buttons});
+    }
     void platformOnMouseExited() override { events.push_back({"exit"}); }
     void platformOnMouseWheel(int32_t x, int32_t y, float distance, int32_t buttons) override
     {
@@ -130,13 +139,13 @@ void pumpMessages()
 
 class Win32FrameTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         platform::setFrameBackend(platform::FrameBackend::System);
         // The host's window: a plain top-level window.
-        m_host = CreateWindowExW(0, L"STATIC", L"Test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 200, 160,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_host = CreateWindowExW(0, L"STATIC", L"Test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 200,
+                                 160, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(m_host, nullptr);
         m_frame.reset(platform::createPlatformFrame(m_host, 64, 48, &m_recorder));
         ASSERT_NE(m_frame, nullptr);
@@ -443,13 +452,82 @@ TEST_F(Win32FrameTest, ClosingLeavesNoWindowBehind)
     EXPECT_EQ(threadWindows(L"BUTTON").count, 0);
 }
 
+// A host that destroys its window before it closes the editor takes our window and
+// its children with it: the frame then draws nothing, makes no window of its own,
+// touches no handle of the dead windows (they may name others by now) and leaves
+// no tool tip and no window class behind.
+TEST_F(Win32FrameTest, TheHostDestroyingItsWindowFirstLeavesNothingBehind)
+{
+    EditOwner owner;
+    platform::NativeControlDesc desc;
+    desc.caption = "Tri";
+    desc.id = 3;
+    desc.rect = platform::Rect{0, 0, 30, 14};
+    std::unique_ptr<platform::INativeControl> button(m_frame->createNativeControl(desc, nullptr));
+    desc.className = "EDIT";
+    desc.caption = "5.0";
+    desc.id = 4;
+    desc.rect = platform::Rect{0, 20, 60, 36};
+    std::unique_ptr<platform::INativeControl> edit(m_frame->createNativeControl(desc, &owner));
+    ASSERT_TRUE(button && edit);
+    ASSERT_TRUE(button->setToolTip("tip"));
+    ASSERT_TRUE(edit->setToolTip("tip"));
+    edit->focus();
+    wchar_t className[64] = {};
+    GetClassNameW(m_window, className, 64);
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(m_window, GWLP_HINSTANCE));
+
+    ASSERT_TRUE(DestroyWindow(m_host));
+    m_host = nullptr;
+    pumpMessages();
+    EXPECT_FALSE(IsWindow(m_window));
+    EXPECT_EQ(m_frame->nativeHandle(), nullptr);
+    EXPECT_EQ(threadWindows(L"tooltips_class32").count, 0);
+
+    // Everything an editor still does before its close is harmless now.
+    std::vector<uint32_t> pixels(64 * 48, 0xFF00FF00u);
+    m_frame->present(pixels.data(), 64, 64, 48, platform::Rect{0, 0, 64, 48});
+    m_frame->processEvents();
+    EXPECT_FALSE(m_frame->setSize(80, 60));
+    m_frame->takeKeyboardFocus();
+    m_frame->captureMouse(true);
+    EXPECT_EQ(GetCapture(), nullptr);
+    m_frame->captureMouse(false);
+    EXPECT_EQ(m_frame->createNativeControl(desc, &owner), nullptr);
+    EXPECT_EQ(threadWindows(L"EDIT").count + threadWindows(L"BUTTON").count, 0);
+    const size_t ownerCalls = owner.calls.size();
+    button->setState(true);
+    button->setCheck(true);
+    button->setText("gone");
+    edit->setText("gone");
+    char text[8] = "x";
+    edit->getText(text, sizeof(text));
+    EXPECT_STREQ(text, "");
+    edit->focus();
+    edit->redraw();
+    EXPECT_FALSE(button->setToolTip("again"));
+    EXPECT_EQ(owner.calls.size(), ownerCalls);
+
+    // The close: controls first (as the toolkit deletes them), then the frame.
+    button.reset();
+    edit.reset();
+    m_frame.reset();
+    pumpMessages();
+    EXPECT_EQ(threadWindows(L"tooltips_class32").count, 0);
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    EXPECT_FALSE(GetClassInfoExW(instance, className, &info));
+}
+
 TEST(Win32FrameFactory, NullParentOrHeadlessChoiceGivesAMemoryFrame)
 {
     Recorder recorder;
-    std::unique_ptr<platform::IPlatformFrame> frame(platform::createPlatformFrame(nullptr, 10, 10, &recorder));
+    std::unique_ptr<platform::IPlatformFrame> frame(
+        platform::createPlatformFrame(nullptr, 10, 10, &recorder));
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isHeadless());
-    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
     platform::setFrameBackend(platform::FrameBackend::Headless);
     frame.reset(platform::createPlatformFrame(host, 10, 10, &recorder));
     platform::setFrameBackend(platform::FrameBackend::System);
@@ -465,13 +543,15 @@ TEST(Win32FrameFactory, NullParentOrHeadlessChoiceGivesAMemoryFrame)
 TEST(Win32FrameFactory, WindowClassEndsWithTheLastFrame)
 {
     Recorder recorder;
-    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
     std::unique_ptr<platform::IPlatformFrame> a(platform::createPlatformFrame(host, 10, 10, &recorder));
     std::unique_ptr<platform::IPlatformFrame> b(platform::createPlatformFrame(host, 10, 10, &recorder));
     ASSERT_TRUE(a && b);
     wchar_t className[64] = {};
     GetClassNameW(static_cast<HWND>(a->nativeHandle()), className, 64);
-    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(static_cast<HWND>(a->nativeHandle()), GWLP_HINSTANCE));
+    HINSTANCE instance =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(static_cast<HWND>(a->nativeHandle()), GWLP_HINSTANCE));
     WNDCLASSEXW info{};
     info.cbSize = sizeof(info);
     a.reset();
@@ -485,16 +565,18 @@ TEST(Win32FrameFactory, WindowClassEndsWithTheLastFrame)
 TEST(Win32GuiSession, NestedSessionsAreBalanced)
 {
     HRESULT after = E_FAIL;
-    std::thread worker([&] {
-        platform::beginGuiSession();
-        platform::beginGuiSession();
-        platform::endGuiSession();
-        platform::endGuiSession();
-        // Had OLE stayed initialised (single-threaded), this would fail.
-        after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (SUCCEEDED(after))
-            CoUninitialize();
-    });
+    std::thread worker(
+        [&]
+        {
+            platform::beginGuiSession();
+            platform::beginGuiSession();
+            platform::endGuiSession();
+            platform::endGuiSession();
+            // Had OLE stayed initialised (single-threaded), this would fail.
+            after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            if (SUCCEEDED(after))
+                CoUninitialize();
+        });
     worker.join();
     EXPECT_EQ(after, S_OK);
 }

@@ -111,6 +111,8 @@ void CFrame::collectDirty(CView* view, const CPoint& origin, const CRect& clip)
 
 void CFrame::update()
 {
+    if (m_pEditor)
+        m_pEditor->prepareDraw();
     if (m_bAllDirty)
     {
         m_bAllDirty = false;

@@ -4,14 +4,17 @@
 // it installs into the plug-in's table. It keeps controls and parameters in step
 // in both directions.
 //
-// Threads: setParameter may come from any host thread and only stores control
-// values and dirty marks; everything else runs on the host's window thread.
+// Threads: setParameter may come from any host thread. On the window thread (the
+// one that opens and idles the editor) it moves the controls at once; on any other
+// it only leaves the value, and the window thread moves the controls in idle and
+// before it draws. Everything else runs on the window thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
-#include <mutex>
 #include <string>
+#include <thread>
 
 #include "editor/BitmapSet.h"
 #include "toolkit/vstgui.h"
@@ -61,7 +64,10 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     // Hands the key to the plug-in's key hook; answers its result.
     bool onKeyDown(VstKeyCode& keyCode) override;
     // index, normalised value (raw for editor-only entries): moves every bound control.
+    // Any thread; takes no lock and never waits for the window thread.
     void setParameter(int32_t index, float value) override;
+    // VSTGUIEditorInterface: the values other threads left reach the controls.
+    void prepareDraw() override { applyPendingValues(); }
 
     // First load, right after construction: installs the parameter descriptors and
     // learns the window size; the bitmaps are released again until open.
@@ -150,9 +156,11 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     void setRectFromBackground();
     // Removes and forgets every view of the frame, the containers included.
     void clearFrame();
-    // Host threads update controls through setParameter while the window thread
-    // builds and deletes them: every change of liveness waits for an update in flight.
-    void setControlsLive(bool live);
+    void setControlsLive(bool live) { m_bControlsLive = live; }
+    // Window thread: moves every control bound to index to value.
+    void applyValue(int32_t index, float value);
+    // Window thread: applies the values setParameter left on other threads.
+    void applyPendingValues();
 
     XmlParser* m_pParser = nullptr;
     BitmapSet m_bitmaps;
@@ -163,7 +171,6 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     int32_t m_nControlRecords = 0;
     int32_t m_nTrackOffset = 0;
     bool m_bControlsLive = false;
-    std::recursive_mutex m_controlsLock; // guards m_bControlsLive against setParameter
     ControlRecord* m_pRecords = nullptr;
     CControl** m_ppControls = nullptr;
     CViewContainer* m_pContainers[kMaxContainers] = {};
@@ -191,4 +198,17 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
   private:
     KeyHook m_pKeyHook = nullptr;
     void* m_pKeyHookUser = nullptr;
+
+    // One value per parameter-table entry, left by setParameter on a thread other than
+    // the window thread; the latest one wins.
+    struct PendingValue
+    {
+        std::atomic<float> value{0.0f};
+        std::atomic<bool> pending{false};
+    };
+    PendingValue* m_pPending = nullptr;
+    int32_t m_nPending = 0;
+    std::atomic<bool> m_bAnyPending{false};
+    // The thread that last opened or idled the editor.
+    std::atomic<std::thread::id> m_windowThread;
 };

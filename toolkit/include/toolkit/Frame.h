@@ -27,6 +27,8 @@ class VSTGUIEditorInterface
     virtual void endEdit(int32_t /*index*/) {}
     // The area the host shows of the editor; redrawing is limited to it. False: all.
     virtual bool getUpdateArea(CRect& /*area*/) { return false; }
+    // The frame is about to draw: the editor brings its views up to date first.
+    virtual void prepareDraw() {}
     virtual CFrame* getFrame() const { return frame; }
 
   protected:
