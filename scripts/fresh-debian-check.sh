@@ -7,7 +7,8 @@
 # then installs and removes the Debian package that `make package` writes.
 # Usage (as root): scripts/fresh-debian-check.sh [FOLDER]   (default .cache/fresh-debian)
 # The folder is kept, so a second run skips debootstrap; remove it to start over.
-# Environment: MIRROR (default: the first Debian mirror apt is configured with).
+# Environment: MIRROR (default: the first Debian mirror apt is configured with);
+# JOBS, passed on to make (default: every core).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -58,7 +59,7 @@ cp /etc/apt/apt.conf.d/* "$target/etc/apt/apt.conf.d/" 2>/dev/null || true
 
 in_root() {
   chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 TERM=dumb "$@" </dev/null
+    LANG=C.UTF-8 TERM=dumb ${JOBS:+JOBS=$JOBS} "$@" </dev/null
 }
 
 say "installing git, the one thing the README assumes"
