@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "tools/render/RenderChoices.h"
@@ -102,6 +103,32 @@ uint32_t channelMask(ChannelLayout layout)
     default:
         return 0;
     }
+}
+
+// libsndfile gives RF64 files (and the WAV files they become when small) a PEAK
+// chunk whatever it is told, with the time of writing in it. Zeroing that time
+// keeps equal renders equal.
+bool clearPeakTime(const std::string& path)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> head(4096);
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(file.gcount()));
+    file.clear();
+    size_t at = 12;
+    while (at + 16 <= head.size() && std::memcmp(&head[at], "data", 4) != 0)
+    {
+        const uint32_t size = littleEndian32(reinterpret_cast<const unsigned char*>(&head[at + 4]));
+        if (std::memcmp(&head[at], "PEAK", 4) == 0)
+        {
+            const char zero[4] = {};
+            file.seekp(static_cast<std::streamoff>(at + 12));
+            file.write(zero, 4);
+            return static_cast<bool>(file.flush());
+        }
+        at += 8 + size + (size & 1);
+    }
+    return true;
 }
 
 } // namespace
@@ -521,6 +548,8 @@ void AudioWriter::commit()
     m_pFile = nullptr;
     if (closed != 0)
         throw RenderError("cannot write '" + m_path + "': " + sf_error_number(closed));
+    if (m_format.container == SF_FORMAT_RF64 && m_format.isFloat && !clearPeakTime(m_tempPath))
+        throw RenderError("cannot write '" + m_path + "'");
     std::error_code error;
     if (m_bKeepMode)
         fs::permissions(m_tempPath, static_cast<fs::perms>(m_nMode), fs::perm_options::replace, error);

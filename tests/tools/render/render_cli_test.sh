@@ -262,6 +262,14 @@ formats)
   done
   run --plugin "$FAKE_MODULE" in.wav out.rf64
   [ "$(head -c 4 out.rf64)" = RF64 ] || fail ".rf64 is not RF64"
+  # Equal renders give equal files, also a second later (no time stamps; Vorbis
+  # streams carry a random serial number and are left out).
+  for e in wav rf64 w64 aiff flac caf; do run --plugin "$FAKE_MODULE" in.wav "first.$e"; done
+  sleep 1.1
+  for e in wav rf64 w64 aiff flac caf; do
+    run --plugin "$FAKE_MODULE" in.wav "second.$e"
+    cmp -s "first.$e" "second.$e" || fail ".$e: two renders differ: $(cmp "first.$e" "second.$e")"
+  done
   # A small .wav is plain RIFF.
   [ "$(head -c 4 out.wav)" = RIFF ] || fail "small .wav is not RIFF"
   # Channel masks: 6 channels are 5.1, a stereo file named stereo.
