@@ -6,7 +6,8 @@
 #   ./make.sh test
 # then installs and removes the Debian package that `make package` writes.
 # Usage (as root): scripts/fresh-debian-check.sh [FOLDER]   (default .cache/fresh-debian)
-# The folder is kept, so a second run skips debootstrap; remove it to start over.
+# The bare system stays in FOLDER.base, so a second run skips debootstrap and
+# starts again from the same fresh copy; remove both folders to start over.
 # Environment: MIRROR (default: the first Debian mirror apt is configured with);
 # JOBS, passed on to make (default: every core).
 set -euo pipefail
@@ -29,11 +30,20 @@ if [ -z "$mirror" ]; then
 fi
 mirror=${mirror:-http://deb.debian.org/debian}
 
-if [ ! -x "$target/usr/bin/apt-get" ]; then
-  say "debootstrap --variant=minbase bookworm $target $mirror"
-  rm -rf "$target"
-  debootstrap --variant=minbase bookworm "$target" "$mirror"
+base=$target.base
+if [ ! -x "$base/usr/bin/apt-get" ]; then
+  say "debootstrap --variant=minbase bookworm $base $mirror"
+  rm -rf "$base"
+  debootstrap --variant=minbase bookworm "$base" "$mirror"
 fi
+say "a fresh copy of the bare system in $target"
+# Never remove through a mount left from an interrupted run (/dev is bound in).
+if awk -v t="$target/" 'index($2 "/", t) == 1 { found = 1 } END { exit !found }' /proc/mounts; then
+  echo "fresh-debian: something is still mounted below $target: unmount it first" >&2
+  exit 1
+fi
+rm -rf "$target"
+cp -a "$base" "$target"
 
 mounted=()
 unmount_all() {
