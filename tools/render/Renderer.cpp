@@ -485,8 +485,7 @@ class QuietTail
     {
     }
 
-    // Takes frames after the input's end; answers how many frames may be written
-    // now (from pending() first, then from frames).
+    // Takes output frames from after the input's end.
     void add(const float* frames, int64_t count)
     {
         for (int64_t i = 0; i < count; ++i)
