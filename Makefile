@@ -1,6 +1,7 @@
-# The two commands that do everything on a fresh Debian 12 machine:
-#   make demo   renders the demo sound through the plug-in into out/
-#   make test   builds and runs every test
+# The two commands that do everything on a fresh Debian 12 machine (./make.sh
+# installs make first where it is missing, then runs it):
+#   ./make.sh demo   renders the demo sound through the plug-in into out/
+#   ./make.sh test   builds and runs every test
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
