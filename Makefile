@@ -1,6 +1,7 @@
-# The two commands that do everything on a fresh Debian 12 machine:
-#   make demo   renders the demo sound through the plug-in into out/
-#   make test   builds and runs every test
+# The two commands that do everything on a fresh Debian 12 machine (./make.sh
+# installs make first where it is missing, then runs it):
+#   ./make.sh demo   renders the demo sound through the plug-in into out/
+#   ./make.sh test   builds and runs every test
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -38,12 +39,17 @@ test-tsan: deps
 test: test-linux test-asan test-tsan
 	@if [ -x scripts/windows.sh ]; then scripts/windows.sh test; fi
 
+# Sixteen seconds of stereo material, two full sweeps of the classic flanger, and
+# a spectrogram of the dry and the flanged sound side by side.
 demo: build
 	@mkdir -p out
 	$(BUILD)/tools/zarvex-demo-sound out/demo-dry.wav
-	$(BUILD)/tools/zarvex-render --program 0 --tail 1 out/demo-dry.wav out/demo-flanged.wav
-	$(BUILD)/tools/zarvex-render --program 0 --screenshot out/editor.png
-	@echo "Demo written: $(CURDIR)/out/demo-flanged.wav (dry input: out/demo-dry.wav, editor picture: out/editor.png)"
+	$(BUILD)/tools/zarvex-render --program "classic flanger" --layout stereo out/demo-dry.wav out/demo-flanged.wav
+	$(BUILD)/tools/zarvex-render --program "classic flanger" --screenshot out/editor.png
+	sox -V1 out/demo-dry.wav out/demo-flanged.wav -n remix - spectrogram -x 1600 -y 480 -z 90 \
+	  -t "Zarvex classic flanger: dry (left), flanged (right)" -o out/demo.png
+	@echo "Demo written: $(CURDIR)/out/demo-flanged.wav (dry input: $(CURDIR)/out/demo-dry.wav)"
+	@echo "Spectrogram of dry and flanged side by side: $(CURDIR)/out/demo.png (editor picture: out/editor.png)"
 
 bench: build
 	$(BUILD)/bench/zarvex-bench --benchmark_min_time=0.2
@@ -54,31 +60,31 @@ windows:
 test-windows:
 	scripts/windows.sh test
 
-# Linux hosts look in ~/.vst; with PREFIX=/usr/local the module goes to /usr/local/lib/vst.
-# VSTDIR names the folder outright.
+# make install [PREFIX=/usr/local] [DESTDIR=staging]: zarvex-render and the module,
+# built without tests or benchmarks in $(INSTALL_BUILD). With PREFIX they go to
+# $(PREFIX)/bin and $(PREFIX)/lib/vst; without it to ~/.local/bin and ~/.vst,
+# where Linux hosts look. VSTDIR names the module's folder outright.
+INSTALL_BUILD ?= build-install
 PREFIX ?=
+DESTDIR ?=
 VSTDIR ?= $(if $(PREFIX),$(PREFIX)/lib/vst,$(HOME)/.vst)
+BINDIR ?= $(if $(PREFIX),$(PREFIX)/bin,$(HOME)/.local/bin)
 
-install: build
-	install -d "$(VSTDIR)"
-	install -m 0644 $(BUILD)/plugin/Zarvex.so "$(VSTDIR)/Zarvex.so"
-	@echo "Installed $(VSTDIR)/Zarvex.so"
+install:
+	@scripts/install-deps.sh --build-only
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DZARVEX_BUILD_TESTS=OFF -DZARVEX_BUILD_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX="$(or $(PREFIX),$(HOME)/.local)" -DZARVEX_BIN_INSTALL_DIR="$(BINDIR)" \
+	  -DZARVEX_VST_INSTALL_DIR="$(VSTDIR)" $(CMAKE_FLAGS)
+	cmake --build $(INSTALL_BUILD) -j$(JOBS) --target Zarvex zarvex-render
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD)
+	@echo "Installed $(DESTDIR)$(BINDIR)/zarvex-render and $(DESTDIR)$(VSTDIR)/Zarvex.so"
 
-VERSION := $(shell grep -o 'Zarvex VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
-
-# Archives in dist/: the Linux module and zarvex-render, and the Windows DLL and
-# zarvex-render.exe when the Windows build is present.
+# Archives in dist/, reproducible (owner 0/0, dated from the last commit): the
+# Linux .tar.gz, the Debian package and, with the Windows build, a .zip.
 package: build
-	rm -rf dist && mkdir -p dist/zarvex-$(VERSION)-linux-x86_64
-	cp $(BUILD)/plugin/Zarvex.so $(BUILD)/tools/zarvex-render README.md LICENSE dist/zarvex-$(VERSION)-linux-x86_64/
-	tar -C dist -czf dist/zarvex-$(VERSION)-linux-x86_64.tar.gz zarvex-$(VERSION)-linux-x86_64
-	@if [ -f build-windows/plugin/Zarvex.dll ]; then \
-	  mkdir -p dist/zarvex-$(VERSION)-windows-x64 && \
-	  cp build-windows/plugin/Zarvex.dll README.md LICENSE dist/zarvex-$(VERSION)-windows-x64/ && \
-	  if [ -f build-windows/tools/zarvex-render.exe ]; then cp build-windows/tools/zarvex-render.exe dist/zarvex-$(VERSION)-windows-x64/; fi && \
-	  tar -C dist -czf dist/zarvex-$(VERSION)-windows-x64.tar.gz zarvex-$(VERSION)-windows-x64; \
-	else echo "No Windows build (make windows): packaging Linux only"; fi
-	@ls -l dist/*.tar.gz
+	@scripts/install-deps.sh --build-only dpkg-dev zip
+	@scripts/windows.sh build
+	scripts/package.sh $(BUILD) build-windows
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-windows out dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(INSTALL_BUILD) build-windows out dist

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the Linux build, its tests and the demo need.
-# Usage: scripts/install-deps.sh [extra package...]
+# Usage: scripts/install-deps.sh [--build-only] [extra package...]
+#   --build-only   only what building the module and zarvex-render needs (make install)
 # Does nothing when everything is present; as root it installs without questions,
 # otherwise it prints the one command to run.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libexpat1-dev libsndfile1-dev libcli11-dev
-  libx11-dev libxtst-dev xvfb xauth
+  libx11-dev libxtst-dev
   libfreetype-dev fonts-dejavu-core
 )
+if [ "${1:-}" = "--build-only" ]; then
+  shift
+else
+  # The tests, the benchmarks and the demo's spectrogram.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth sox)
+fi
 packages+=("$@")
 
 missing=()

@@ -1,6 +1,7 @@
-// zarvex-demo-sound OUT.wav: synthesises the demo input for `make demo`, about six
+// zarvex-demo-sound OUT.wav: synthesises the demo input for `make demo`, sixteen
 // seconds of a slowly changing sawtooth chord over a simple drum loop, stereo,
-// 44100 Hz, 32-bit float. Deterministic: the same bytes on every run.
+// 44100 Hz, 32-bit float: long enough for two full sweeps of the classic flanger
+// (0.15 Hz). Deterministic: the same bytes on every run.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace
 {
 
 constexpr int kRate = 44100;
-constexpr double kSeconds = 6.0;
+constexpr double kSeconds = 16.0;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kBeat = 60.0 / 110.0; // 110 beats per minute
 

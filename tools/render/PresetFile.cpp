@@ -1,6 +1,9 @@
 #include "tools/render/PresetFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -130,9 +133,16 @@ PresetData decodePreset(const std::vector<unsigned char>& bytes, int32_t expecte
 
 PresetData readPresetFile(const std::string& path, int32_t expectedId)
 {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        throw RenderError("cannot read '" + path + "': no such file");
+    if (std::filesystem::is_directory(path, error))
+        throw RenderError("cannot read '" + path + "': it is a folder");
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw RenderError("cannot read '" + path + "'");
+        throw RenderError("cannot read '" + path + "': " +
+                          (errno != 0 ? std::string(std::strerror(errno)) : std::string("cannot open it")));
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw RenderError("cannot read '" + path + "'");

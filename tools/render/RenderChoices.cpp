@@ -1,8 +1,10 @@
 #include "tools/render/RenderChoices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace render
@@ -60,13 +62,15 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b)
 
 Layout parseLayout(const std::string& text)
 {
+    if (equalsIgnoringCase(text, "auto"))
+        return Layout::Auto;
     if (equalsIgnoringCase(text, "none"))
         return Layout::None;
     if (equalsIgnoringCase(text, "stereo"))
         return Layout::Stereo;
     if (equalsIgnoringCase(text, "5.1"))
         return Layout::Surround51;
-    throw RenderError("unknown layout '" + text + "' (use none, stereo or 5.1)");
+    throw RenderError("unknown layout '" + text + "' (use auto, none, stereo or 5.1)");
 }
 
 int layoutChannels(Layout layout)
@@ -130,6 +134,71 @@ ParameterSetting parseSetting(const std::string& text)
         !std::isfinite(number))
         throw RenderError("value '" + text.substr(equals + 1) + "' for " + setting.name + " is not a number");
     return setting;
+}
+
+std::string formatNumber(double value)
+{
+    char text[400];
+    // Parameters hold floats; nine decimals are more than they keep.
+    for (int decimals = 0; decimals <= 9; ++decimals)
+    {
+        std::snprintf(text, sizeof(text), "%.*f", decimals, value);
+        if (std::fabs(std::strtod(text, nullptr) - value) <= 1e-9 * std::max(1.0, std::fabs(value)))
+            return std::string(text) == "-0" ? "0" : text;
+    }
+    std::snprintf(text, sizeof(text), "%.9g", value);
+    return text;
+}
+
+ResolvedValue resolveValue(const ParameterSetting& setting, const std::string& valueText,
+                           const ParameterInfo& info)
+{
+    const std::string typed = trim(valueText);
+    ResolvedValue resolved;
+    for (size_t i = 0; i < info.choices.size(); ++i)
+        if (!info.choices[i].empty() && equalsIgnoringCase(typed, info.choices[i]))
+        {
+            resolved.isChoice = true;
+            resolved.normalized =
+                info.stepCount > 0 ? static_cast<float>(i) / static_cast<float>(info.stepCount) : 0.0f;
+            return resolved;
+        }
+    // The number is the longest start that reads as one; the rest is its unit.
+    std::string number = typed;
+    for (char& c : number)
+        if (c == ',')
+            c = '.';
+    size_t end = number.find_first_not_of("0123456789.+-eE");
+    // An "e" that starts the unit is not an exponent ("5em" has none, "5e1" has one).
+    while (end != std::string::npos && end > 0 && (number[end - 1] == 'e' || number[end - 1] == 'E'))
+        --end;
+    std::string unit = end == std::string::npos ? std::string() : trim(number.substr(end));
+    number = trim(number.substr(0, end));
+    if (!unit.empty() && !number.empty())
+    {
+        if (info.label.empty())
+            throw RenderError(info.name + " takes a number without a unit, not '" + typed + "'");
+        if (!equalsIgnoringCase(unit, trim(info.label)))
+            throw RenderError(info.name + " is in " + trim(info.label) + ", not " + unit + " ('" + typed +
+                              "')");
+    }
+    if (!unit.empty() && number.empty() && !info.choices.empty())
+    {
+        std::string names;
+        for (const auto& choice : info.choices)
+            names += (names.empty() ? "" : ", ") + choice;
+        throw RenderError(info.name + " is one of " + names + ", not '" + typed + "'");
+    }
+    ParameterSetting checked = parseSetting(setting.name + "=" + (unit.empty() ? typed : number));
+    resolved.number = checked.value;
+    const double value = std::strtod(resolved.number.c_str(), nullptr);
+    if (info.hasRange && (value < info.min || value > info.max))
+    {
+        const std::string unitText = trim(info.label).empty() ? "" : " " + trim(info.label);
+        throw RenderError(info.name + " is " + formatNumber(info.min) + " to " + formatNumber(info.max) +
+                          unitText + ", not " + formatNumber(value));
+    }
+    return resolved;
 }
 
 } // namespace render

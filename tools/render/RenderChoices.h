@@ -18,6 +18,7 @@ class RenderError : public std::runtime_error
 
 enum class Layout
 {
+    Auto,      // from the input's channel mask, else by count (2: stereo, 6: 5.1)
     None,      // no speaker arrangement is sent
     Stereo,    // L, R
     Surround51 // L, R, C, LFE, Ls, Rs
@@ -28,10 +29,15 @@ struct RenderOptions
     std::string program;           // number or name; empty keeps the plug-in's first program
     std::vector<std::string> sets; // NAME=VALUE, physical values, applied in order
     int blockSize = 512;           // frames per processReplacing call
-    Layout layout = Layout::None;
+    Layout layout = Layout::Auto;
     bool keepLatency = false; // write the raw stream instead of compensating
-    double tailSeconds = 0.0; // extra output after the input ends
-    std::string pluginPath;   // empty: ZARVEX_PLUGIN, then the build tree's module
+    // Extra output after the input ends: until it has stayed quiet (auto), or a fixed time.
+    bool tailAuto = true;
+    double tailSeconds = 0.0;
+    int bits = 0;         // 16, 24, 32; 0: the format's default
+    std::string encoding; // "float", "signed"; empty: the format's default
+    bool verbose = false;
+    std::string pluginPath; // empty: ZARVEX_PLUGIN, then the build tree's module
     bool list = false;
     std::string presetIn;   // .fxp/.fxb to load before rendering
     std::string presetOut;  // .fxp/.fxb to write after the choices are applied
@@ -40,7 +46,7 @@ struct RenderOptions
     std::string output;
 };
 
-// Parses "none", "stereo", "5.1" (any case); throws RenderError otherwise.
+// Parses "auto", "none", "stereo", "5.1" (any case); throws RenderError otherwise.
 Layout parseLayout(const std::string& text);
 // Channels a layout requires (0 for None: any count).
 int layoutChannels(Layout layout);
@@ -67,6 +73,37 @@ struct ParameterSetting
 // Splits and checks NAME=VALUE: the value must be a finite decimal number (a comma
 // may stand for the decimal point). Throws RenderError otherwise.
 ParameterSetting parseSetting(const std::string& text);
+
+// What the plug-in tells about one parameter, as far as a host can find out.
+struct ParameterInfo
+{
+    std::string name;      // host name
+    std::string label;     // unit
+    bool hasRange = false; // min and max are numbers
+    double min = 0.0, max = 1.0;
+    int stepCount = 0;                // normalised steps; 0 for a continuous parameter
+    std::vector<std::string> choices; // names of the steps, for a parameter of named values
+    bool hasDefault = false;
+    double defaultValue = 0.0;
+};
+
+// The value a --set asks for: a choice (normalised) or a number in the parameter's unit.
+struct ResolvedValue
+{
+    bool isChoice = false;
+    float normalized = 0.0f; // choices
+    std::string number;      // numbers: plain decimal text
+};
+
+// Reads the value text of a --set for the parameter: a choice's name (any case),
+// or a number with or without the parameter's unit after it ("7ms", "7 ms"),
+// inside the parameter's range. Throws RenderError saying what is wrong
+// ("Rate is 0 to 10 Hz, not 11").
+ResolvedValue resolveValue(const ParameterSetting& setting, const std::string& valueText,
+                           const ParameterInfo& info);
+
+// A number as short as it can be written without losing what the parameter holds.
+std::string formatNumber(double value);
 
 // Case-insensitive equality of two ASCII texts.
 bool equalsIgnoringCase(const std::string& a, const std::string& b);

@@ -93,8 +93,8 @@ TEST_P(RealModuleShapeTest, WetZeroIsTheInputDelayedByExactly1024Frames)
     writeWav(input, in);
     const std::string block = std::to_string(GetParam().block);
 
-    RunResult raw =
-        render({"--set", "Wet=0", "--block", block, "--layout", GetParam().layout, "--keep-latency"});
+    RunResult raw = render(
+        {"--set", "Wet=0", "--block", block, "--layout", GetParam().layout, "--keep-latency", "--tail", "0"});
     ASSERT_EQ(raw.code, 0) << raw.err;
     expectDelayed(in, readWav(output), kLatency);
 
@@ -134,7 +134,7 @@ TEST_F(RealModuleTest, TheFirstProgramFlangesTheInput)
 {
     Audio in = testSignal(2, 44100, kFrames);
     writeWav(input, in);
-    ASSERT_EQ(render({}).code, 0);
+    ASSERT_EQ(render({"--tail", "0"}).code, 0);
     Audio out = readWav(output);
     ASSERT_EQ(out.frames(), in.frames());
     double difference = 0.0;

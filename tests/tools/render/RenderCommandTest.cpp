@@ -90,7 +90,8 @@ TEST_P(RenderShapeTest, KeepLatencyGivesTheRawStreamAndDefaultCompensatesIt)
     writeWav(input, in);
     const std::string block = std::to_string(GetParam().block);
 
-    RunResult raw = render({"--block", block, "--keep-latency"});
+    // A fixed tail of 0: the raw stream is as long as the input.
+    RunResult raw = render({"--block", block, "--keep-latency", "--tail", "0"});
     ASSERT_EQ(raw.code, 0) << raw.err;
     Audio rawOut = readWav(output);
     EXPECT_EQ(rawOut.frames(), kFrames);
@@ -230,7 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NotAudio", {"DIR/text.wav", "DIR/out.wav"}, "cannot read"},
         BadCase{"UnknownParameter", {"--set", "Bogus=1"}, "unknown parameter 'Bogus'"},
         BadCase{"ValueNotANumber", {"--set", "Wet=abc"}, "is not a number"},
-        BadCase{"ValueWithUnit", {"--set", "Delay=5ms"}, "is not a number"},
+        BadCase{
+            "UnitWhereTheParameterHasNone", {"--set", "Delay=5ms"}, "Delay takes a number without a unit"},
+        BadCase{"WrongUnit", {"--set", "Wet=5ms"}, "Wet is in %, not ms"},
         BadCase{"ValueInfinite", {"--set", "Wet=inf"}, "is not a number"},
         BadCase{"ValueNaN", {"--set", "Wet=nan"}, "is not a number"},
         BadCase{"SetWithoutValue", {"--set", "Wet"}, "NAME=VALUE"},
