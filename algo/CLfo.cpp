@@ -246,6 +246,26 @@ void CLfo::sineCurve(float* out, int n, int k0, float omega, float A)
     const long long end = start + n;
     const long long kept = m_nHistoryEnd - m_nHistoryFill;
     constexpr unsigned mask = kHistoryLength - 1;
+    // n values between a run and the history from entry first on, in two pieces
+    // where the run crosses the history's end.
+    auto copyRing = [](float* run, float* ring, unsigned first, int count, bool fromRing)
+    {
+        const int head = count < static_cast<int>(kHistoryLength - first)
+                             ? count
+                             : static_cast<int>(kHistoryLength - first);
+        const std::size_t headBytes = sizeof(float) * static_cast<std::size_t>(head);
+        const std::size_t tailBytes = sizeof(float) * static_cast<std::size_t>(count - head);
+        if (fromRing)
+        {
+            std::memcpy(run, ring + first, headBytes);
+            std::memcpy(run + head, ring, tailBytes);
+        }
+        else
+        {
+            std::memcpy(ring + first, run, headBytes);
+            std::memcpy(ring, run + head, tailBytes);
+        }
+    };
     float* history = m_history.data();
     if (m_nHistoryFill > 0 && start < kept)
     {
@@ -260,13 +280,11 @@ void CLfo::sineCurve(float* out, int n, int k0, float omega, float A)
     }
     // The part already known, then the new part, which extends the history.
     const int known = static_cast<int>((end < m_nHistoryEnd ? end : m_nHistoryEnd) - start);
-    for (int j = 0; j < known; ++j)
-        out[j] = history[static_cast<unsigned>(k0 + j) & mask];
+    copyRing(out, history, static_cast<unsigned>(k0) & mask, known, true);
     if (known == n)
         return;
     sineRun(out + known, n - known, k0 + known, omega, A);
-    for (int j = known; j < n; ++j)
-        history[static_cast<unsigned>(k0 + j) & mask] = out[j];
+    copyRing(out + known, history, static_cast<unsigned>(k0 + known) & mask, n - known, false);
     m_nHistoryEnd = end;
     const long long fill = m_nHistoryFill + (n - known);
     m_nHistoryFill = fill < kHistoryLength ? static_cast<int>(fill) : kHistoryLength;
@@ -274,6 +292,13 @@ void CLfo::sineCurve(float* out, int n, int k0, float omega, float A)
 
 void CLfo::sineRun(float* out, int n, int k0, float omega, float A)
 {
+#if ZARVEX_HAVE_AVX512_PATH
+    if (simd::useAvx512())
+    {
+        sineRunAvx512(out, n, k0, omega, A);
+        return;
+    }
+#endif
 #if ZARVEX_HAVE_AVX2_PATH
     if (simd::useAvx2())
     {

@@ -57,6 +57,7 @@ class CLfo
     // out[j] = sine((k0 + j) x omega) x A for j < n; k0 + n - 1 must not overflow.
     static void sineRun(float* out, int n, int k0, float omega, float A);
     static void sineRunAvx2(float* out, int n, int k0, float omega, float A);
+    static void sineRunAvx512(float* out, int n, int k0, float omega, float A);
     // The triangle's curve for positions position + j (wrapped once at T), without the glide.
     static void triangleRun(float* out, int n, int position, int offset, int T, int H, float slope);
     static void triangleRunAvx2(float* out, int n, int position, int offset, int T, int H, float slope);
