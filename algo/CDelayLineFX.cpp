@@ -2,11 +2,11 @@
 
 #include "algo/DelayLineMath.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 using delayline::finiteOrZero;
-using delayline::softClip;
 
 CDelayLineFX::CDelayLineFX(float sampleRate, int chunkLength, int channels, float maxDelayMs,
                            float initialDelay)
@@ -32,6 +32,13 @@ CDelayLineFX::~CDelayLineFX() = default;
 
 void CDelayLineFX::process(float** in, float** out, int n)
 {
+#if ZARVEX_HAVE_AVX512_PATH
+    if (simd::useAvx512())
+    {
+        processAvx512(in, out, n);
+        return;
+    }
+#endif
 #if ZARVEX_HAVE_AVX2_PATH
     if (simd::useAvx2())
     {
@@ -46,13 +53,7 @@ void CDelayLineFX::processScalar(float** in, float** out, int n)
 {
     if (n > m_nChunkLength)
         n = m_nChunkLength;
-    const float wet = m_fWet;
-    const float dry = m_fDry;
-    const float delayedGain = m_fDelayedGain;
-    const float blendGain = m_fBlendGain;
-    const float feedback = m_fFeedback;
-    const float recirculation = m_fRecirculation;
-    const float outputGain = m_fOutputGain;
+    const delayline::Mix<float> p = coreState().mix<float>();
     float* u = m_lineInput.data();
     float* blendState = m_blendState.data();
     float* delayedState = m_delayedState.data();
@@ -60,26 +61,127 @@ void CDelayLineFX::processScalar(float** in, float** out, int n)
     for (int i = 0; i < n; ++i)
     {
         for (int c = 0; c < m_nChannels; ++c)
-            u[c] = 0.45f * finiteOrZero(in[c][i]) - blendState[c] + delayedState[c] + feedbackState[c];
+            u[c] = delayline::lineInput(finiteOrZero(in[c][i]), blendState[c], delayedState[c],
+                                        feedbackState[c]);
         m_blendLine.tick(u, blendState);
         m_modulatedLine.tick(u, delayedState, n);
         for (int c = 0; c < m_nChannels; ++c)
         {
             const float x = finiteOrZero(in[c][i]);
-            const float t = delayedGain * delayedState[c];
-            feedbackState[c] = t * feedback;
-            const float s = (dry * x + wet * t) * outputGain;
-            float y = softClip(s);
-            if (wet < 0.1f)
-            {
-                const float g = 10.0f * wet;
-                y = (1.0f - g) * x + g * y;
-            }
-            out[c][i] = y;
-            blendState[c] *= blendGain;
-            delayedState[c] *= recirculation;
+            const float t = p.delayedGain * delayedState[c];
+            feedbackState[c] = t * p.feedback;
+            out[c][i] = delayline::mixOutput(x, t, p);
+            blendState[c] *= p.blendGain;
+            delayedState[c] *= p.recirculation;
         }
     }
+}
+
+delayline::CoreState CDelayLineFX::coreState()
+{
+    return delayline::CoreState{m_modulatedLine,
+                                m_blendLine,
+                                m_blendState.data(),
+                                m_delayedState.data(),
+                                m_feedbackState.data(),
+                                {m_writeFrames.data(), m_readPositions.data(), m_blendReadFrames.data(),
+                                 m_blendWriteFrames.data(), m_blockShared.data()},
+                                m_fWet,
+                                m_fDry,
+                                m_fDelayedGain,
+                                m_fBlendGain,
+                                m_fFeedback,
+                                m_fRecirculation,
+                                m_fOutputGain,
+                                m_nChannels,
+                                m_nChunkLength};
+}
+
+void delayline::fillRunPositions(CoreState& core, int run)
+{
+    const int M = core.blend.getRingLength();
+    const int L = core.modulated.getRingLength();
+    const float D = core.modulated.getDelay();
+    const float fL = static_cast<float>(L);
+    BlendPositions blend = core.blend.positions();
+    ModulatedPositions mod = core.modulated.positions();
+    int* blendReadFrames = core.positions.blendReadFrames;
+    int* blendWriteFrames = core.positions.blendWriteFrames;
+    int* writeFrames = core.positions.writeFrames;
+    float* readPositions = core.positions.readPositions;
+    // Without glides (the usual case) the ticks' steps reduce to counting on.
+    // Between two wraps, and while the read position stays inside one binade of at
+    // least 1 (where adding 1 is exact), every position is the start plus a whole
+    // number: those stretches are filled in one go.
+    int k = 0;
+    if (mod.glideCounter == 0 && blend.glideCounter == 0)
+    {
+        while (k < run)
+        {
+            int m = 0;
+            if (blend.readIndex >= 0 && blend.readIndex < M && blend.writeIndex >= 0 &&
+                blend.writeIndex < M && mod.writeIndex >= 0 && mod.writeIndex < L &&
+                mod.readPosition >= 1.0f && mod.readPosition < fL)
+            {
+                m = run - k;
+                m = m < M - blend.readIndex ? m : M - blend.readIndex;
+                m = m < M - blend.writeIndex ? m : M - blend.writeIndex;
+                m = m < L - mod.writeIndex ? m : L - mod.writeIndex;
+                int exponent = 0;
+                std::frexp(mod.readPosition, &exponent);
+                const double binadeEnd = std::ldexp(1.0, exponent);
+                const double bound =
+                    binadeEnd < static_cast<double>(fL) ? binadeEnd : static_cast<double>(fL);
+                // readPosition + j stays below bound for j < steps.
+                const int steps =
+                    static_cast<int>(std::ceil(bound - static_cast<double>(mod.readPosition))) - 1;
+                m = m < steps ? m : steps;
+            }
+            if (m >= 1)
+            {
+                for (int j = 0; j < m; ++j)
+                {
+                    blendReadFrames[k + j] = blend.readIndex + j;
+                    blendWriteFrames[k + j] = blend.writeIndex + j;
+                    writeFrames[k + j] = mod.writeIndex + j;
+                    readPositions[k + j] = mod.readPosition + static_cast<float>(j + 1);
+                }
+                // Only the last step can reach a wrap.
+                blend.readIndex += m;
+                if (blend.readIndex >= M)
+                    blend.readIndex -= M;
+                blend.writeIndex += m;
+                if (blend.writeIndex >= M)
+                    blend.writeIndex = 0;
+                mod.writeIndex += m;
+                if (mod.writeIndex >= L)
+                    mod.writeIndex = 0;
+                mod.readPosition = mod.readPosition + static_cast<float>(m);
+                k += m;
+                continue;
+            }
+            blendReadFrames[k] = blend.readIndex;
+            if (++blend.readIndex >= M)
+                blend.readIndex -= M;
+            blendWriteFrames[k] = blend.advanceWrite(M);
+            mod.readPosition += 1.0f;
+            readPositions[k] = mod.readPosition;
+            writeFrames[k] = mod.writeIndex;
+            mod.advance(D, L);
+            ++k;
+        }
+    }
+    for (; k < run; ++k)
+    {
+        blendReadFrames[k] = blend.advanceRead(M);
+        blendWriteFrames[k] = blend.advanceWrite(M);
+        mod.readPosition += 1.0f;
+        readPositions[k] = mod.readPosition;
+        writeFrames[k] = mod.writeIndex;
+        mod.advance(D, L);
+    }
+    core.blend.positions() = blend;
+    core.modulated.positions() = mod;
 }
 
 void CDelayLineFX::reset()

@@ -4,6 +4,7 @@
 // and on the same input, the peer flangers a user could pick instead. Prints
 // channel-samples per second, the real-time factor, Zarvex's ratios to the peers
 // and the memory one instance takes.
+#include "algo/Simd.h"
 #include "algo/ZarvexAlgo.h"
 #include "tools/hostlib/PluginHost.h"
 
@@ -175,10 +176,19 @@ void BM_ModuleTail(benchmark::State& state)
     report(state, kModuleChannels, block);
 }
 
-// The delay-line core alone on 1024-sample blocks, for profiling. Args: layout.
+// The delay-line core alone on 1024-sample blocks, for profiling the paths. Args:
+// layout, path (0 the fastest the processor has, 1 AVX2, 2 sample by sample).
 void BM_Core(benchmark::State& state)
 {
     const int layout = static_cast<int>(state.range(0));
+    const int path = static_cast<int>(state.range(1));
+    if ((path == 0 && !simd::useAvx512()) || (path == 1 && !simd::useAvx2()))
+    {
+        state.SkipWithError("the processor lacks this path");
+        return;
+    }
+    simd::setAvx512Allowed(path == 0);
+    simd::setAvx2Allowed(path <= 1);
     const int channels = activeChannels(layout);
     constexpr int n = ZarvexAlgo::kBlockLength;
     ZarvexAlgo algo(channels, kRate, channels, n);
@@ -197,7 +207,10 @@ void BM_Core(benchmark::State& state)
         algo.core().process(in.pointers.data(), out.pointers.data(), n);
         benchmark::ClobberMemory();
     }
-    state.SetLabel(layoutName(layout));
+    simd::setAvx512Allowed(true);
+    simd::setAvx2Allowed(true);
+    static const char* const kPaths[3] = {", AVX-512", ", AVX2", ", sample by sample"};
+    state.SetLabel(std::string(layoutName(layout)) + kPaths[path]);
     report(state, channels, n);
 }
 
@@ -285,7 +298,7 @@ void printRatio(const CRatioReporter& r, const char* what, const std::string& a,
 
 BENCHMARK(BM_Module)->ArgsProduct({{kNoLayout, kSurround, kStereo, kMono}, {64, 512}, {0, 1}});
 BENCHMARK(BM_ModuleTail)->Arg(0)->Arg(1);
-BENCHMARK(BM_Core)->Arg(kNoLayout)->Arg(kSurround);
+BENCHMARK(BM_Core)->ArgsProduct({{kNoLayout, kSurround}, {0, 1, 2}});
 #if ZARVEX_BENCH_PEERS
 BENCHMARK(BM_Peer)->ArgsProduct({{0, 1}, {64, 512}});
 #endif

@@ -1,0 +1,173 @@
+// The core's vector path for one lane type, included by the file of each
+// instruction set, which defines ZARVEX_PATH_TARGET as its target attribute
+// (everything here is built for that instruction set). V supplies the lane types and the few operations that
+// differ between instruction sets: loads, stores, the shift by one sample, conversions and the test of a
+// whole mask; the arithmetic is the kernels of DelayLineMath.h.
+//
+// Why blocks can go by vector: the channels share only their parameters and the
+// lines' positions, and the one recurrence (line input -> rings -> interpolated
+// read -> next line input) runs through the rings, which are read at least
+// several samples behind the write position. So, for a block of lanes whose
+// reads all lie before the block's writes, every read can be done first and the
+// line inputs follow from them; each lane then runs exactly the single-precision
+// operations of the sample-by-sample step in the same order. Any other block
+// (short delays, wraps of the rings, glides of the blend line) goes sample by
+// sample.
+
+namespace
+{
+
+// Marks the blocks of V::kWidth samples whose shared positions allow the vector
+// path: both rings' writes and the blend reads run on by one without a wrap, and
+// the blend reads lie before its writes.
+template <typename V> ZARVEX_PATH_TARGET void markVectorBlocks(const delayline::CoreState& core, int run)
+{
+    constexpr int W = V::kWidth;
+    const int L = core.modulated.getRingLength();
+    const int M = core.blend.getRingLength();
+    const delayline::RunPositions& pos = core.positions;
+    const typename V::I step = V::steps();
+    for (int b = 0; b < run / W; ++b)
+    {
+        const int k = W * b;
+        const int write = pos.writeFrames[k];
+        const int blendRead = pos.blendReadFrames[k];
+        const int blendWrite = pos.blendWriteFrames[k];
+        bool ok = write + W - 1 < L && blendWrite + W - 1 < M && blendRead + W - 1 < M;
+        if (ok)
+            ok = V::all((V::loadInts(pos.writeFrames + k) == write + step) &
+                        (V::loadInts(pos.blendReadFrames + k) == blendRead + step) &
+                        (V::loadInts(pos.blendWriteFrames + k) == blendWrite + step));
+        if (ok)
+        {
+            int lag = blendWrite - blendRead;
+            if (lag < 0)
+                lag += M;
+            ok = lag == 0 || lag >= W;
+        }
+        pos.blockShared[b] = ok ? 1 : 0;
+    }
+}
+
+// One channel over a run: by vector where the block and the channel's reads allow,
+// else sample by sample.
+template <typename V>
+ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delayline::ChannelRun& r,
+                                   delayline::ChannelState& st, const delayline::Mix<float>& scalarMix,
+                                   int run)
+{
+    using F = typename V::F;
+    constexpr int W = V::kWidth;
+    const int L = core.modulated.getRingLength();
+    const delayline::RunPositions& pos = core.positions;
+    const delayline::Mix<F> p = core.mix<F>();
+    const F zero = F{};
+    const typename V::I step = V::steps();
+    const int blocks = run / W;
+    // The carries as the last lanes of vectors while vector blocks follow each
+    // other; st holds them whenever a block goes sample by sample.
+    F carryBlend = delayline::splat<F>(st.blend);
+    F carryDelayed = delayline::splat<F>(st.delayed);
+    F carryFeedback = delayline::splat<F>(st.feedback);
+    bool carriesInVectors = true;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int k = W * b;
+        bool vector = pos.blockShared[b] != 0;
+        F frac = zero;
+        int base = 0;
+        if (vector)
+        {
+            const F xr = delayline::readPoint(V::load(r.values + k), V::load(pos.readPositions + k), p);
+            const typename V::I iv = V::truncate(xr);
+            frac = xr - V::toFloat(iv);
+            // Inside [0, L) the sample step's further limits leave xr as it is;
+            // anything else (NaN included) goes sample by sample. The reads must be
+            // consecutive pairs base + e, base + e + 1 without a wrap (base + W < L),
+            // and lie outside this block's writes [write, write + W - 1], which do
+            // not wrap either.
+            base = iv[0];
+            const int write = pos.writeFrames[k];
+            vector = V::all((xr >= zero) & (xr < p.ringLength) & (iv == base + step)) && base + W < L &&
+                     (base + W < write || base > write + W - 1);
+        }
+        if (!vector)
+        {
+            if (carriesInVectors)
+            {
+                st.blend = carryBlend[W - 1];
+                st.delayed = carryDelayed[W - 1];
+                st.feedback = carryFeedback[W - 1];
+                carriesInVectors = false;
+            }
+            for (int e = k; e < k + W; ++e)
+                r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
+            continue;
+        }
+        if (!carriesInVectors)
+        {
+            carryBlend = delayline::splat<F>(st.blend);
+            carryDelayed = delayline::splat<F>(st.delayed);
+            carryFeedback = delayline::splat<F>(st.feedback);
+            carriesInVectors = true;
+        }
+        // All reads first, then the line inputs they make, then the writes.
+        const F x = delayline::finiteOrZero(V::load(r.x + k));
+        const F m = delayline::interpolate(V::load(r.modRow + base), V::load(r.modRow + base + 1), frac);
+        const F blendOut = V::load(r.blendRow + pos.blendReadFrames[k]);
+        const F t = p.delayedGain * m;
+        const F feedbackState = t * p.feedback;
+        const F blendState = blendOut * p.blendGain;
+        const F delayedState = m * p.recirculation;
+        const F u = delayline::lineInput(x, V::previous(blendState, carryBlend),
+                                         V::previous(delayedState, carryDelayed),
+                                         V::previous(feedbackState, carryFeedback));
+        V::store(r.blendRow + pos.blendWriteFrames[k], u);
+        V::store(r.modRow + pos.writeFrames[k], u);
+        carryBlend = blendState;
+        carryDelayed = delayedState;
+        carryFeedback = feedbackState;
+        V::store(r.y + k, delayline::mixOutput(x, t, p));
+    }
+    if (carriesInVectors)
+    {
+        st.blend = carryBlend[W - 1];
+        st.delayed = carryDelayed[W - 1];
+        st.feedback = carryFeedback[W - 1];
+    }
+    for (int e = W * blocks; e < run; ++e)
+        r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
+}
+
+// The whole call: runs that one oscillator chunk serves, each in three stages:
+// the shared positions, which blocks they let go by vector, the channels.
+template <typename V>
+ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, float** out, int n)
+{
+    if (n > core.chunkLength)
+        n = core.chunkLength;
+    if (n <= 0)
+        return;
+    const delayline::Mix<float> scalarMix = core.mix<float>();
+    int i0 = 0;
+    while (i0 < n)
+    {
+        const int run = core.modulated.beginRun(n, n - i0);
+        delayline::fillRunPositions(core, run);
+        markVectorBlocks<V>(core, run);
+        for (int c = 0; c < core.channels; ++c)
+        {
+            const delayline::ChannelRun r = {core.modulated.row(c), core.blend.row(c),
+                                             core.modulated.runValues(c), in[c] + i0, out[c] + i0};
+            delayline::ChannelState st = {core.blendState[c], core.delayedState[c], core.feedbackState[c]};
+            runChannel<V>(core, r, st, scalarMix, run);
+            core.blendState[c] = st.blend;
+            core.delayedState[c] = st.delayed;
+            core.feedbackState[c] = st.feedback;
+        }
+        core.modulated.endRun(run);
+        i0 += run;
+    }
+}
+
+} // namespace
