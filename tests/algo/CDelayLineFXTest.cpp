@@ -402,3 +402,93 @@ TEST(CDelayLineFX, ReadPositionsWithLongFractionsKeepTheirStepByStepRounding)
                 ASSERT_TRUE(run(1024)) << "delay " << ms << " ms, start " << start << ", block " << block;
         }
 }
+
+namespace
+{
+struct VectorPath
+{
+    const char* name;
+    bool (*available)();
+    void (CDelayLineFX::*process)(float**, float**, int);
+};
+
+class EveryVectorPath : public ::testing::TestWithParam<VectorPath>
+{
+};
+} // namespace
+
+TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
+{
+    const VectorPath& path = GetParam();
+    if (!path.available())
+        GTEST_SKIP() << "no " << path.name << " on this processor";
+    // Calls of every awkward length (longer than the chunk too), one and six
+    // channels on 5.1-like phases, both shapes; the runs cross the rings' seams,
+    // the blend line's first glide and a delay glide down to a delay shorter than
+    // a vector, where blocks must go sample by sample.
+    for (int channels : {1, 6})
+        for (int shape : {0, 2})
+            for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
+            {
+                CDelayLineFX fast(44100.0f, 1024, channels, 50.0f, 0.0f),
+                    plain(44100.0f, 1024, channels, 50.0f, 0.0f);
+                for (CDelayLineFX* core : {&fast, &plain})
+                {
+                    setUp(*core);
+                    core->setShape(shape);
+                    core->setLfoRate(3.1f);
+                    core->setLfoDepth(0.9f);
+                    core->setFeedback(0.8f);
+                    core->setWet(0.7f);
+                    core->setDelayTime(2.5f);
+                    for (int c = 1; c < channels; ++c)
+                        core->setChannelPhase(45.0f * static_cast<float>(c % 5), c);
+                }
+                const int length = n > 0 ? n : 1;
+                std::vector<std::vector<float>> in(channels, std::vector<float>(length)),
+                    outFast(channels, std::vector<float>(length)),
+                    outPlain(channels, std::vector<float>(length));
+                std::vector<float*> ip(channels), opf(channels), opp(channels);
+                for (int c = 0; c < channels; ++c)
+                {
+                    ip[c] = in[c].data();
+                    opf[c] = outFast[c].data();
+                    opp[c] = outPlain[c].data();
+                }
+                std::uint32_t h = 11;
+                const int total = 12000;
+                const int calls = n > 0 ? (total + n - 1) / n : 4;
+                for (int call = 0; call < calls; ++call)
+                {
+                    if (call == calls / 2)
+                        for (CDelayLineFX* core : {&fast, &plain})
+                        {
+                            core->setDelayTime(0.4f);
+                            core->setWet(0.06f);
+                        }
+                    for (auto& row : in)
+                        for (float& v : row)
+                        {
+                            h = h * 1664525u + 1013904223u;
+                            v = static_cast<float>(static_cast<int>(h >> 9)) / 4194304.0f - 1.0f;
+                        }
+                    (fast.*path.process)(ip.data(), opf.data(), n);
+                    plain.processScalar(ip.data(), opp.data(), n);
+                    const int done = n < 1024 ? n : 1024;
+                    for (int c = 0; c < channels; ++c)
+                        ASSERT_EQ(0, std::memcmp(outFast[c].data(), outPlain[c].data(), sizeof(float) * done))
+                            << path.name << " channels " << channels << " shape " << shape << " n " << n
+                            << " call " << call << " c " << c;
+                }
+                EXPECT_EQ(fast.modulatedLine().getWriteIndex(), plain.modulatedLine().getWriteIndex());
+                EXPECT_EQ(bitsOf(fast.modulatedLine().getReadPosition()),
+                          bitsOf(plain.modulatedLine().getReadPosition()));
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EveryVectorPath,
+                         ::testing::Values(VectorPath{"AVX2", simd::useAvx2, &CDelayLineFX::processAvx2},
+                                           VectorPath{"AVX-512", simd::useAvx512,
+                                                      &CDelayLineFX::processAvx512}),
+                         [](const auto& info)
+                         { return std::string(info.param.name == std::string("AVX2") ? "Avx2" : "Avx512"); });
