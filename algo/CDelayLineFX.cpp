@@ -1,6 +1,7 @@
 #include "algo/CDelayLineFX.h"
 
 #include "algo/DelayLineMath.h"
+#include "algo/FloatMode.h"
 
 #include <cmath>
 #include <cstdint>
@@ -32,6 +33,7 @@ CDelayLineFX::~CDelayLineFX() = default;
 
 void CDelayLineFX::process(float** in, float** out, int n)
 {
+    const simd::CFlushSubnormals flush;
 #if ZARVEX_HAVE_AVX512_PATH
     if (simd::useAvx512())
     {

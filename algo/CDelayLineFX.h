@@ -24,7 +24,8 @@ class CDelayLineFX
     // n <= chunkLength samples per channel; in and out distinct. A non-finite input
     // sample counts as 0, so it cannot lodge in the feedback loop. Runs the
     // AVX-512 or the AVX2 path when the processor has it, else processScalar; all
-    // give the same bits.
+    // give the same bits. Values below the normal float range count as zero for the
+    // duration of the call (the caller's floating-point mode is restored after it).
     void process(float** in, float** out, int n);
     // The same, one tick of each line at a time, exactly as the steps read; the
     // reference the fast path is held to.

@@ -1,9 +1,11 @@
 #include "algo/CDelayLineFX.h"
 #include "algo/DelayLineMath.h"
+#include "algo/FloatMode.h"
 #include "algo/Simd.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -492,3 +494,42 @@ INSTANTIATE_TEST_SUITE_P(Paths, EveryVectorPath,
                                                       &CDelayLineFX::processAvx512}),
                          [](const auto& info)
                          { return std::string(info.param.name == std::string("AVX2") ? "Avx2" : "Avx512"); });
+
+#if ZARVEX_HAVE_FLOAT_MODE
+TEST(CDelayLineFX, TailsDecayToZeroAndTheCallersFloatModeComesBack)
+{
+    // Full feedback, then silence: without flushing, the loop would keep circling
+    // values below the normal range for ever. process counts them as zero, and
+    // leaves the caller's floating-point mode (here with its own rounding mode
+    // bits set) as it found it.
+    CDelayLineFX core(48000.0f, 1024, 2, 50.0f, 0.0f);
+    setUp(core);
+    core.setFeedback(0.8f);
+    core.setWet(0.7f);
+    core.setLfoRate(0.3f);
+    core.setLfoDepth(0.5f);
+    core.setDelayTime(20.0f);
+    const unsigned before = _mm_getcsr();
+    const unsigned callers =
+        (before & ~(simd::CFlushSubnormals::kFlushToZero | simd::CFlushSubnormals::kSubnormalsAreZero)) |
+        0x6000u;
+    std::vector<float> a(1024, 0.5f), b(1024, -0.5f), outA(1024), outB(1024);
+    float* ip[2] = {a.data(), b.data()};
+    float* op[2] = {outA.data(), outB.data()};
+    _mm_setcsr(callers);
+    core.process(ip, op, 1024);
+    const unsigned after = _mm_getcsr();
+    _mm_setcsr(before);
+    EXPECT_EQ(after, callers);
+    std::fill(a.begin(), a.end(), 0.0f);
+    std::fill(b.begin(), b.end(), 0.0f);
+    // 0.968 per 20 ms pass reaches 2^-126 after about a minute.
+    for (int block = 0; block < 48000 * 90 / 1024; ++block)
+        core.process(ip, op, 1024);
+    for (int i = 0; i < 1024; ++i)
+    {
+        ASSERT_EQ(outA[i], 0.0f) << i;
+        ASSERT_EQ(outB[i], 0.0f) << i;
+    }
+}
+#endif
