@@ -25,6 +25,10 @@ struct Avx2Lanes
         return (I)_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
     ZARVEX_TARGET_AVX2 static I steps() { return (I)_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    ZARVEX_TARGET_AVX2 static F gather(const float* row, I frames)
+    {
+        return (F)_mm256_i32gather_ps(row, (__m256i)frames, 4);
+    }
     // True when every lane of the mask is set.
     ZARVEX_TARGET_AVX2 static bool all(I mask) { return _mm256_movemask_ps((__m256)mask) == 0xFF; }
     ZARVEX_TARGET_AVX2 static I truncate(F x) { return (I)_mm256_cvttps_epi32((__m256)x); }

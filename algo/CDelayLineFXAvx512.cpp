@@ -25,6 +25,10 @@ struct Avx512Lanes
     {
         return (I)_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     }
+    ZARVEX_TARGET_AVX512 static F gather(const float* row, I frames)
+    {
+        return (F)_mm512_i32gather_ps((__m512i)frames, row, 4);
+    }
     // True when every lane of the mask is set.
     ZARVEX_TARGET_AVX512 static bool all(I mask) { return _mm512_movepi32_mask((__m512i)mask) == 0xFFFF; }
     ZARVEX_TARGET_AVX512 static I truncate(F x) { return (I)_mm512_cvttps_epi32((__m512)x); }

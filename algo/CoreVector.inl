@@ -49,8 +49,8 @@ template <typename V> ZARVEX_PATH_TARGET void markVectorBlocks(const delayline::
     }
 }
 
-// One channel over a run: by vector where the block and the channel's reads allow,
-// else sample by sample.
+// One channel over a run: by vector where the block and the channel's reads allow
+// (with gathers where the reads are not consecutive frames), else sample by sample.
 template <typename V>
 ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delayline::ChannelRun& r,
                                    delayline::ChannelState& st, const delayline::Mix<float>& scalarMix,
@@ -75,21 +75,40 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
         const int k = W * b;
         bool vector = pos.blockShared[b] != 0;
         F frac = zero;
-        int base = 0;
+        F a = zero;
+        F bNext = zero;
         if (vector)
         {
             const F xr = delayline::readPoint(V::load(r.values + k), V::load(pos.readPositions + k), p);
-            const typename V::I iv = V::truncate(xr);
-            frac = xr - V::toFloat(iv);
+            const typename V::I i = V::truncate(xr);
+            frac = xr - V::toFloat(i);
             // Inside [0, L) the sample step's further limits leave xr as it is;
-            // anything else (NaN included) goes sample by sample. The reads must be
-            // consecutive pairs base + e, base + e + 1 without a wrap (base + W < L),
-            // and lie outside this block's writes [write, write + W - 1], which do
-            // not wrap either.
-            base = iv[0];
+            // anything else (NaN included) goes sample by sample. The frames read,
+            // i and i + 1 (wrapped), must lie outside this block's writes
+            // [write, write + W - 1], which do not wrap.
             const int write = pos.writeFrames[k];
-            vector = V::all((xr >= zero) & (xr < p.ringLength) & (iv == base + step)) && base + W < L &&
-                     (base + W < write || base > write + W - 1);
+            const int base = i[0];
+            vector = V::all((xr >= zero) & (xr < p.ringLength));
+            if (vector && V::all(i == base + step) && base + W < L &&
+                (base + W < write || base > write + W - 1))
+            {
+                // The usual case: consecutive pairs base + e, base + e + 1 without a wrap.
+                a = V::load(r.modRow + base);
+                bNext = V::load(r.modRow + base + 1);
+            }
+            else if (vector)
+            {
+                // The read crosses a whole sample inside the block, or the ring's seam.
+                typename V::I j = i + 1;
+                j = j >= L ? j - L : j;
+                const int last = write + W - 1;
+                vector = V::all(((i < write) | (i > last)) & ((j < write) | (j > last)));
+                if (vector)
+                {
+                    a = V::gather(r.modRow, i);
+                    bNext = V::gather(r.modRow, j);
+                }
+            }
         }
         if (!vector)
         {
@@ -113,7 +132,7 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
         }
         // All reads first, then the line inputs they make, then the writes.
         const F x = delayline::finiteOrZero(V::load(r.x + k));
-        const F m = delayline::interpolate(V::load(r.modRow + base), V::load(r.modRow + base + 1), frac);
+        const F m = delayline::interpolate(a, bNext, frac);
         const F blendOut = V::load(r.blendRow + pos.blendReadFrames[k]);
         const F t = p.delayedGain * m;
         const F feedbackState = t * p.feedback;
