@@ -3,7 +3,6 @@
 #include "algo/DelayLineMath.h"
 #include "algo/FloatMode.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -97,93 +96,6 @@ delayline::CoreState CDelayLineFX::coreState()
                                 m_fOutputGain,
                                 m_nChannels,
                                 m_nChunkLength};
-}
-
-void delayline::fillRunPositions(CoreState& core, int run)
-{
-    const int M = core.blend.getRingLength();
-    const int L = core.modulated.getRingLength();
-    const float D = core.modulated.getDelay();
-    const float fL = static_cast<float>(L);
-    BlendPositions blend = core.blend.positions();
-    ModulatedPositions mod = core.modulated.positions();
-    int* blendReadFrames = core.positions.blendReadFrames;
-    int* blendWriteFrames = core.positions.blendWriteFrames;
-    int* writeFrames = core.positions.writeFrames;
-    float* readPositions = core.positions.readPositions;
-    // Without glides (the usual case) the ticks' steps reduce to counting on.
-    // Between two wraps, and while the read position stays inside one binade of at
-    // least 1 (where adding 1 is exact), every position is the start plus a whole
-    // number: those stretches are filled in one go.
-    int k = 0;
-    if (mod.glideCounter == 0 && blend.glideCounter == 0)
-    {
-        while (k < run)
-        {
-            int m = 0;
-            if (blend.readIndex >= 0 && blend.readIndex < M && blend.writeIndex >= 0 &&
-                blend.writeIndex < M && mod.writeIndex >= 0 && mod.writeIndex < L &&
-                mod.readPosition >= 1.0f && mod.readPosition < fL)
-            {
-                m = run - k;
-                m = m < M - blend.readIndex ? m : M - blend.readIndex;
-                m = m < M - blend.writeIndex ? m : M - blend.writeIndex;
-                m = m < L - mod.writeIndex ? m : L - mod.writeIndex;
-                int exponent = 0;
-                std::frexp(mod.readPosition, &exponent);
-                const double binadeEnd = std::ldexp(1.0, exponent);
-                const double bound =
-                    binadeEnd < static_cast<double>(fL) ? binadeEnd : static_cast<double>(fL);
-                // readPosition + j stays below bound for j < steps.
-                const int steps =
-                    static_cast<int>(std::ceil(bound - static_cast<double>(mod.readPosition))) - 1;
-                m = m < steps ? m : steps;
-            }
-            if (m >= 1)
-            {
-                for (int j = 0; j < m; ++j)
-                {
-                    blendReadFrames[k + j] = blend.readIndex + j;
-                    blendWriteFrames[k + j] = blend.writeIndex + j;
-                    writeFrames[k + j] = mod.writeIndex + j;
-                    readPositions[k + j] = mod.readPosition + static_cast<float>(j + 1);
-                }
-                // Only the last step can reach a wrap.
-                blend.readIndex += m;
-                if (blend.readIndex >= M)
-                    blend.readIndex -= M;
-                blend.writeIndex += m;
-                if (blend.writeIndex >= M)
-                    blend.writeIndex = 0;
-                mod.writeIndex += m;
-                if (mod.writeIndex >= L)
-                    mod.writeIndex = 0;
-                mod.readPosition = mod.readPosition + static_cast<float>(m);
-                k += m;
-                continue;
-            }
-            blendReadFrames[k] = blend.readIndex;
-            if (++blend.readIndex >= M)
-                blend.readIndex -= M;
-            blendWriteFrames[k] = blend.advanceWrite(M);
-            mod.readPosition += 1.0f;
-            readPositions[k] = mod.readPosition;
-            writeFrames[k] = mod.writeIndex;
-            mod.advance(D, L);
-            ++k;
-        }
-    }
-    for (; k < run; ++k)
-    {
-        blendReadFrames[k] = blend.advanceRead(M);
-        blendWriteFrames[k] = blend.advanceWrite(M);
-        mod.readPosition += 1.0f;
-        readPositions[k] = mod.readPosition;
-        writeFrames[k] = mod.writeIndex;
-        mod.advance(D, L);
-    }
-    core.blend.positions() = blend;
-    core.modulated.positions() = mod;
 }
 
 void CDelayLineFX::reset()

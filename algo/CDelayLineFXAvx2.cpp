@@ -3,6 +3,8 @@
 #include "algo/CDelayLineFX.h"
 #include "algo/CoreStages.h"
 
+#include <cmath>
+
 #if ZARVEX_HAVE_AVX2_PATH
 #include <immintrin.h>
 
@@ -23,6 +25,10 @@ struct Avx2Lanes
     ZARVEX_TARGET_AVX2 static I loadInts(const int* p)
     {
         return (I)_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    ZARVEX_TARGET_AVX2 static void storeInts(int* p, I v)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), (__m256i)v);
     }
     ZARVEX_TARGET_AVX2 static I steps() { return (I)_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     ZARVEX_TARGET_AVX2 static F gather(const float* row, I frames)

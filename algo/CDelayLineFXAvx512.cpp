@@ -3,6 +3,8 @@
 #include "algo/CDelayLineFX.h"
 #include "algo/CoreStages.h"
 
+#include <cmath>
+
 #if ZARVEX_HAVE_AVX512_PATH
 #include "algo/Avx512.h"
 
@@ -21,6 +23,7 @@ struct Avx512Lanes
     ZARVEX_TARGET_AVX512 static F load(const float* p) { return (F)_mm512_loadu_ps(p); }
     ZARVEX_TARGET_AVX512 static void store(float* p, F v) { _mm512_storeu_ps(p, (__m512)v); }
     ZARVEX_TARGET_AVX512 static I loadInts(const int* p) { return (I)_mm512_loadu_si512(p); }
+    ZARVEX_TARGET_AVX512 static void storeInts(int* p, I v) { _mm512_storeu_si512(p, (__m512i)v); }
     ZARVEX_TARGET_AVX512 static I steps()
     {
         return (I)_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);

@@ -54,10 +54,6 @@ struct CoreState
     }
 };
 
-// Fills core.positions for the next run samples, advancing both lines' shared
-// positions as run ticks do.
-void fillRunPositions(CoreState& core, int run);
-
 // One channel's rows and samples over a run.
 struct ChannelRun
 {
