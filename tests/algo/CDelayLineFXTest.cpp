@@ -417,6 +417,44 @@ struct VectorPath
 class EveryVectorPath : public ::testing::TestWithParam<VectorPath>
 {
 };
+
+// One buffer per channel and the channel-pointer array over them.
+struct Rows
+{
+    Rows(int channels, int length)
+        : data(channels, std::vector<float>(length))
+        , ptr(channels)
+    {
+        for (int c = 0; c < channels; ++c)
+            ptr[c] = data[c].data();
+    }
+    // Noise in -1..1 from the generator state h.
+    void fillNoise(std::uint32_t& h)
+    {
+        for (auto& row : data)
+            for (float& v : row)
+            {
+                h = h * 1664525u + 1013904223u;
+                v = static_cast<float>(static_cast<int>(h >> 9)) / 4194304.0f - 1.0f;
+            }
+    }
+    std::vector<std::vector<float>> data;
+    std::vector<float*> ptr;
+};
+
+// A fast, deep sweep: the reads cross whole samples often, and 5.1-like phases.
+void configureFastSweep(CDelayLineFX& core, int channels, int shape)
+{
+    setUp(core);
+    core.setShape(shape);
+    core.setLfoRate(3.1f);
+    core.setLfoDepth(0.9f);
+    core.setFeedback(0.8f);
+    core.setWet(0.7f);
+    core.setDelayTime(2.5f);
+    for (int c = 1; c < channels; ++c)
+        core.setChannelPhase(45.0f * static_cast<float>(c % 5), c);
+}
 } // namespace
 
 TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
@@ -435,28 +473,9 @@ TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
                 CDelayLineFX fast(44100.0f, 1024, channels, 50.0f, 0.0f),
                     plain(44100.0f, 1024, channels, 50.0f, 0.0f);
                 for (CDelayLineFX* core : {&fast, &plain})
-                {
-                    setUp(*core);
-                    core->setShape(shape);
-                    core->setLfoRate(3.1f);
-                    core->setLfoDepth(0.9f);
-                    core->setFeedback(0.8f);
-                    core->setWet(0.7f);
-                    core->setDelayTime(2.5f);
-                    for (int c = 1; c < channels; ++c)
-                        core->setChannelPhase(45.0f * static_cast<float>(c % 5), c);
-                }
+                    configureFastSweep(*core, channels, shape);
                 const int length = n > 0 ? n : 1;
-                std::vector<std::vector<float>> in(channels, std::vector<float>(length)),
-                    outFast(channels, std::vector<float>(length)),
-                    outPlain(channels, std::vector<float>(length));
-                std::vector<float*> ip(channels), opf(channels), opp(channels);
-                for (int c = 0; c < channels; ++c)
-                {
-                    ip[c] = in[c].data();
-                    opf[c] = outFast[c].data();
-                    opp[c] = outPlain[c].data();
-                }
+                Rows in(channels, length), outFast(channels, length), outPlain(channels, length);
                 std::uint32_t h = 11;
                 const int total = 12000;
                 const int calls = n > 0 ? (total + n - 1) / n : 4;
@@ -468,17 +487,12 @@ TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
                             core->setDelayTime(0.4f);
                             core->setWet(0.06f);
                         }
-                    for (auto& row : in)
-                        for (float& v : row)
-                        {
-                            h = h * 1664525u + 1013904223u;
-                            v = static_cast<float>(static_cast<int>(h >> 9)) / 4194304.0f - 1.0f;
-                        }
-                    (fast.*path.process)(ip.data(), opf.data(), n);
-                    plain.processScalar(ip.data(), opp.data(), n);
+                    in.fillNoise(h);
+                    (fast.*path.process)(in.ptr.data(), outFast.ptr.data(), n);
+                    plain.processScalar(in.ptr.data(), outPlain.ptr.data(), n);
                     const int done = n < 1024 ? n : 1024;
                     for (int c = 0; c < channels; ++c)
-                        ASSERT_EQ(0, std::memcmp(outFast[c].data(), outPlain[c].data(), sizeof(float) * done))
+                        ASSERT_EQ(0, std::memcmp(outFast.ptr[c], outPlain.ptr[c], sizeof(float) * done))
                             << path.name << " channels " << channels << " shape " << shape << " n " << n
                             << " call " << call << " c " << c;
                 }
