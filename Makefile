@@ -51,8 +51,15 @@ demo: build
 	@echo "Demo written: $(CURDIR)/out/demo-flanged.wav (dry input: $(CURDIR)/out/demo-dry.wav)"
 	@echo "Spectrogram of dry and flanged side by side: $(CURDIR)/out/demo.png (editor picture: out/editor.png)"
 
-bench: build
-	$(BUILD)/bench/zarvex-bench --benchmark_min_time=0.2
+# The benchmarks, with the peer flangers (installed by scripts/install-bench-deps.sh)
+# in the same run; repetitions interleaved, medians compared. BENCH_CPU=N pins the
+# run to core N.
+BENCH_CPU ?=
+bench:
+	@scripts/install-bench-deps.sh
+	$(MAKE) build
+	$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) $(BUILD)/bench/zarvex-bench --benchmark_min_time=0.2 \
+	  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 windows:
 	scripts/windows.sh build

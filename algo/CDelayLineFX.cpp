@@ -1,12 +1,12 @@
 #include "algo/CDelayLineFX.h"
 
 #include "algo/DelayLineMath.h"
+#include "algo/FloatMode.h"
 
 #include <cstdint>
 #include <cstring>
 
 using delayline::finiteOrZero;
-using delayline::softClip;
 
 CDelayLineFX::CDelayLineFX(float sampleRate, int chunkLength, int channels, float maxDelayMs,
                            float initialDelay)
@@ -32,6 +32,14 @@ CDelayLineFX::~CDelayLineFX() = default;
 
 void CDelayLineFX::process(float** in, float** out, int n)
 {
+    const simd::CFlushSubnormals flush;
+#if ZARVEX_HAVE_AVX512_PATH
+    if (simd::useAvx512())
+    {
+        processAvx512(in, out, n);
+        return;
+    }
+#endif
 #if ZARVEX_HAVE_AVX2_PATH
     if (simd::useAvx2())
     {
@@ -46,13 +54,7 @@ void CDelayLineFX::processScalar(float** in, float** out, int n)
 {
     if (n > m_nChunkLength)
         n = m_nChunkLength;
-    const float wet = m_fWet;
-    const float dry = m_fDry;
-    const float delayedGain = m_fDelayedGain;
-    const float blendGain = m_fBlendGain;
-    const float feedback = m_fFeedback;
-    const float recirculation = m_fRecirculation;
-    const float outputGain = m_fOutputGain;
+    const delayline::Mix<float> p = coreState().mix<float>();
     float* u = m_lineInput.data();
     float* blendState = m_blendState.data();
     float* delayedState = m_delayedState.data();
@@ -60,26 +62,40 @@ void CDelayLineFX::processScalar(float** in, float** out, int n)
     for (int i = 0; i < n; ++i)
     {
         for (int c = 0; c < m_nChannels; ++c)
-            u[c] = 0.45f * finiteOrZero(in[c][i]) - blendState[c] + delayedState[c] + feedbackState[c];
+            u[c] = delayline::lineInput(finiteOrZero(in[c][i]), blendState[c], delayedState[c],
+                                        feedbackState[c]);
         m_blendLine.tick(u, blendState);
         m_modulatedLine.tick(u, delayedState, n);
         for (int c = 0; c < m_nChannels; ++c)
         {
             const float x = finiteOrZero(in[c][i]);
-            const float t = delayedGain * delayedState[c];
-            feedbackState[c] = t * feedback;
-            const float s = (dry * x + wet * t) * outputGain;
-            float y = softClip(s);
-            if (wet < 0.1f)
-            {
-                const float g = 10.0f * wet;
-                y = (1.0f - g) * x + g * y;
-            }
-            out[c][i] = y;
-            blendState[c] *= blendGain;
-            delayedState[c] *= recirculation;
+            const float t = p.delayedGain * delayedState[c];
+            feedbackState[c] = t * p.feedback;
+            out[c][i] = delayline::mixOutput(x, t, p);
+            blendState[c] *= p.blendGain;
+            delayedState[c] *= p.recirculation;
         }
     }
+}
+
+delayline::CoreState CDelayLineFX::coreState()
+{
+    return delayline::CoreState{m_modulatedLine,
+                                m_blendLine,
+                                m_blendState.data(),
+                                m_delayedState.data(),
+                                m_feedbackState.data(),
+                                {m_writeFrames.data(), m_readPositions.data(), m_blendReadFrames.data(),
+                                 m_blendWriteFrames.data(), m_blockShared.data()},
+                                m_fWet,
+                                m_fDry,
+                                m_fDelayedGain,
+                                m_fBlendGain,
+                                m_fFeedback,
+                                m_fRecirculation,
+                                m_fOutputGain,
+                                m_nChannels,
+                                m_nChunkLength};
 }
 
 void CDelayLineFX::reset()

@@ -2,6 +2,7 @@
 
 #include "algo/CDelayPhaseBlend.h"
 #include "algo/CFracDLinear.h"
+#include "algo/CoreStages.h"
 
 #include <vector>
 
@@ -21,14 +22,18 @@ class CDelayLineFX
     CDelayLineFX& operator=(const CDelayLineFX&) = delete;
 
     // n <= chunkLength samples per channel; in and out distinct. A non-finite input
-    // sample counts as 0, so it cannot lodge in the feedback loop. Runs the AVX2
-    // path when the processor has it, else processScalar; both give the same bits.
+    // sample counts as 0, so it cannot lodge in the feedback loop. Runs the
+    // AVX-512 or the AVX2 path when the processor has it, else processScalar; all
+    // give the same bits. Values below the normal float range count as zero for the
+    // duration of the call (the caller's floating-point mode is restored after it).
     void process(float** in, float** out, int n);
     // The same, one tick of each line at a time, exactly as the steps read; the
     // reference the fast path is held to.
     void processScalar(float** in, float** out, int n);
     // Eight samples at a time along each channel where the delays allow; AVX2 processors only.
     void processAvx2(float** in, float** out, int n);
+    // Sixteen samples at a time; AVX-512 (F, DQ, BW, VL) processors only.
+    void processAvx512(float** in, float** out, int n);
     // Silences both lines; states, positions, glides and oscillator are kept.
     void reset();
 
@@ -61,6 +66,9 @@ class CDelayLineFX
     CDelayPhaseBlend& blendLine() { return m_blendLine; }
 
   private:
+    // What the vector paths work on, with this call's parameters.
+    delayline::CoreState coreState();
+
     float m_fWet = 0.0f;
     float m_fDry = 1.0f;
     int m_nChannels;

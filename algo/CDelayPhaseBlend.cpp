@@ -7,32 +7,25 @@ CDelayPhaseBlend::CDelayPhaseBlend(float sampleRate, int channels, float maxDela
                                     ? static_cast<int>(sampleRate * 0.001f * maxDelayMs)
                                     : 1))
     , m_nRingLength(static_cast<int>(sampleRate * 0.001f * maxDelayMs))
-    , m_nGlideLength(1)
     , m_nCurrentTarget(m_nRingLength - 2)
-    , m_fGlideStep(0.0f)
-    , m_fPendingStep(0.0f)
-    , m_nReadIndex(m_nRingLength - 2)
-    , m_fReadPosition(static_cast<float>(m_nRingLength - 2))
-    , m_nWriteIndex(m_nRingLength - 1)
-    , m_nGlideCounter(0)
+    , m_positions{m_nRingLength - 2, static_cast<float>(m_nRingLength - 2), 0, 0.0f, 0.0f, 1,
+                  m_nRingLength - 1}
     , m_ring(static_cast<std::size_t>(channels) * m_nRowStride)
 {
 }
 
 void CDelayPhaseBlend::tick(const float* in, float* out)
 {
-    const int readIndex = advanceRead(m_nReadIndex, m_fReadPosition, m_nGlideCounter, m_fGlideStep,
-                                      m_fPendingStep, m_nGlideLength, m_nRingLength);
+    const int readIndex = m_positions.advanceRead(m_nRingLength);
+    const int writeIndex = m_positions.advanceWrite(m_nRingLength);
     // Read before write: with a one-sample delay both are the same sample.
     for (int c = 0; c < m_nChannels; ++c)
     {
-        float* row = m_ring.data() + static_cast<std::size_t>(c) * m_nRowStride;
-        const float y = row[readIndex];
-        row[m_nWriteIndex] = in[c];
+        float* ring = row(c);
+        const float y = ring[readIndex];
+        ring[writeIndex] = in[c];
         out[c] = y;
     }
-    if (++m_nWriteIndex >= m_nRingLength)
-        m_nWriteIndex = 0;
 }
 
 void CDelayPhaseBlend::setDelay(float ms)
@@ -41,20 +34,21 @@ void CDelayPhaseBlend::setDelay(float ms)
     int target = m_nRingLength - static_cast<int>(m_fSampleRate * 0.001f * x);
     if (target >= m_nRingLength)
         target = m_nRingLength;
-    m_fPendingStep = static_cast<float>(target - m_nCurrentTarget) / static_cast<float>(m_nGlideLength);
+    BlendPositions& p = m_positions;
+    p.pendingStep = static_cast<float>(target - m_nCurrentTarget) / static_cast<float>(p.glideLength);
     m_nCurrentTarget = target;
-    m_fReadPosition = static_cast<float>(m_nReadIndex);
-    if (m_nGlideCounter == 0)
+    p.readPosition = static_cast<float>(p.readIndex);
+    if (p.glideCounter == 0)
     {
-        m_nGlideCounter = m_nGlideLength;
-        m_fGlideStep = m_fPendingStep;
+        p.glideCounter = p.glideLength;
+        p.glideStep = p.pendingStep;
     }
 }
 
 void CDelayPhaseBlend::setGlideTime(float ms)
 {
     const int length = static_cast<int>(m_fSampleRate * 0.001f * ms);
-    m_nGlideLength = length > 0 ? length : 1;
+    m_positions.glideLength = length > 0 ? length : 1;
 }
 
 void CDelayPhaseBlend::clear()

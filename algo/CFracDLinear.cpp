@@ -1,5 +1,7 @@
 #include "algo/CFracDLinear.h"
 
+#include "algo/DelayLineMath.h"
+
 #include <cstring>
 
 CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, float maxDelayMs,
@@ -8,18 +10,13 @@ CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, floa
     , m_nRowStride(simd::stride(2 * static_cast<int>(sampleRate * 0.001f * maxDelayMs) + 1))
     , m_fSampleRate(sampleRate)
     , m_nRingLength(2 * static_cast<int>(sampleRate * 0.001f * maxDelayMs))
-    , m_nGlideLength(1)
     , m_nChunkLength(chunkLength)
     , m_nChunkPosition(chunkLength)
     , m_fDelay(0.0f)
     , m_fMaxDelay(sampleRate * 0.001f * maxDelayMs)
     , m_fDepth(0.0f)
-    , m_fReadPosition(static_cast<float>(m_nRingLength - 2))
-    , m_nWriteIndex(m_nRingLength - 1)
     , m_fLastTarget(static_cast<float>(m_nRingLength))
-    , m_fGlideStep(0.0f)
-    , m_fPendingStep(0.0f)
-    , m_nGlideCounter(0)
+    , m_positions{static_cast<float>(m_nRingLength - 2), m_nRingLength - 1, 0, 0.0f, 0.0f, 1}
     , m_pPhaseDegrees(new float[channels]())
     , m_chunk(channels, chunkLength)
     , m_chunkSource(channels > 0 ? channels : 1)
@@ -66,6 +63,27 @@ void CFracDLinear::unshareChunk()
     m_nSharedLength = 0;
 }
 
+int CFracDLinear::beginRun(int chunkLength, int wanted)
+{
+    if (chunkLength > m_nChunkLength)
+        chunkLength = m_nChunkLength;
+    if (m_nChunkPosition >= chunkLength)
+    {
+        // A shorter chunk leaves the rest of the shared rows' old values in place.
+        if (chunkLength < m_nSharedLength)
+            unshareChunk();
+        m_pLfo->generateDistinct(m_chunk.rows(), chunkLength, m_chunkSource.data());
+        m_nChunkPosition = 0;
+        m_nSharedLength = chunkLength;
+    }
+    const int left = chunkLength - m_nChunkPosition;
+    const int run = wanted < left ? wanted : left;
+    // Values beyond the shared ones (an older chunk's) are in every channel's own row.
+    if (m_nChunkPosition + run > m_nSharedLength)
+        unshareChunk();
+    return run;
+}
+
 void CFracDLinear::tick(const float* in, float* out, int chunkLength)
 {
     unshareChunk();
@@ -75,29 +93,16 @@ void CFracDLinear::tick(const float* in, float* out, int chunkLength)
     const int L = m_nRingLength;
     const float fL = static_cast<float>(L);
     const float D = m_fDelay;
-    m_fReadPosition += 1.0f;
+    m_positions.readPosition += 1.0f;
     for (int c = 0; c < m_nChannels; ++c)
-        row(c)[m_nWriteIndex] = in[c];
+        row(c)[m_positions.writeIndex] = in[c];
     for (int c = 0; c < m_nChannels; ++c)
     {
-        float v = m_chunk.row(c)[m_nChunkPosition];
-        if (v >= D)
-            v = D - 1.0f;
-        else if (v <= -D)
-            v = 1.0f - D;
-        float x = v + m_fReadPosition;
-        if (x >= fL)
-            x -= fL;
-        if (x < 0.0f)
-            x += fL;
-        // Keeps a non-finite position (from non-finite settings) inside the ring;
-        // changes nothing for a finite one.
-        x = x >= 0.0f ? x : 0.0f;
-        x = x < fL ? x : fL;
-        // A position a hair below 0 rounds to L when wrapped; it stands for frame 0,
-        // not for the silent frame L.
-        if (x >= fL)
-            x -= fL;
+        const float v = m_chunk.row(c)[m_nChunkPosition];
+        const float x = delayline::holdInRing(
+            delayline::wrapPosition(
+                delayline::limitOffset(v, D, D - 1.0f, 1.0f - D) + m_positions.readPosition, fL),
+            fL);
         const int i = static_cast<int>(x);
         const float frac = x - static_cast<float>(i);
         int j = i + 1;
@@ -105,10 +110,9 @@ void CFracDLinear::tick(const float* in, float* out, int chunkLength)
             j -= L;
         const float a = row(c)[i];
         const float b = row(c)[j];
-        out[c] = (b - a) * frac + a;
+        out[c] = delayline::interpolate(a, b, frac);
     }
-    advancePositions(m_fReadPosition, m_nWriteIndex, m_nGlideCounter, m_fGlideStep, m_fPendingStep,
-                     m_nGlideLength, D, L);
+    m_positions.advance(D, L);
     ++m_nChunkPosition;
 }
 
@@ -123,12 +127,13 @@ void CFracDLinear::setDelayTime(float ms)
     for (int c = 0; c < m_nChannels; ++c)
         setChannelPhase(m_pPhaseDegrees[c], c);
     const float target = static_cast<float>(m_nRingLength) - D;
-    m_fPendingStep = (target - m_fLastTarget) / static_cast<float>(m_nGlideLength);
+    ModulatedPositions& p = m_positions;
+    p.pendingStep = (target - m_fLastTarget) / static_cast<float>(p.glideLength);
     m_fLastTarget = target;
-    if (m_nGlideCounter == 0)
+    if (p.glideCounter == 0)
     {
-        m_nGlideCounter = m_nGlideLength;
-        m_fGlideStep = m_fPendingStep;
+        p.glideCounter = p.glideLength;
+        p.glideStep = p.pendingStep;
     }
 }
 
@@ -160,7 +165,7 @@ void CFracDLinear::setGlideTime(float ms)
 {
     // At least one sample: the glide step divides by it.
     const int length = static_cast<int>(m_fSampleRate * 0.001f * ms);
-    m_nGlideLength = length > 0 ? length : 1;
+    m_positions.glideLength = length > 0 ? length : 1;
 }
 
 void CFracDLinear::clear()

@@ -13,6 +13,48 @@
 // the write index are the same for every channel and are held once; the channels
 // differ only in their samples and their oscillator phase.
 // Processing thread only; no allocation after construction.
+// What every path of the core advances alike for all channels of the modulated
+// line: the read position, the write index and the glide of a base-delay change.
+struct ModulatedPositions
+{
+    float readPosition;
+    int writeIndex;
+    int glideCounter;
+    float glideStep;
+    float pendingStep;
+    int glideLength;
+
+    // The end of one tick: the glide step (with the snap to the exact target when
+    // the last glide ends), the wrap of the read position and the advance of the
+    // write index. delay = D, ringLength = L.
+    void advance(float delay, int ringLength)
+    {
+        const float fL = static_cast<float>(ringLength);
+        if (glideCounter > 0)
+        {
+            readPosition += glideStep;
+            if (--glideCounter == 0)
+            {
+                if (glideStep == pendingStep)
+                {
+                    readPosition = static_cast<float>(writeIndex) - delay;
+                }
+                else
+                {
+                    glideCounter = glideLength;
+                    glideStep = pendingStep;
+                }
+            }
+        }
+        if (readPosition >= fL)
+            readPosition -= fL;
+        if (readPosition < 0.0f)
+            readPosition += fL;
+        if (++writeIndex >= ringLength)
+            writeIndex = 0;
+    }
+};
+
 class CFracDLinear
 {
   public:
@@ -43,11 +85,11 @@ class CFracDLinear
     void clear();
 
     int getRingLength() const { return m_nRingLength; }
-    int getGlideLength() const { return m_nGlideLength; }
+    int getGlideLength() const { return m_positions.glideLength; }
     float getDelay() const { return m_fDelay; }
-    float getReadPosition() const { return m_fReadPosition; }
-    int getWriteIndex() const { return m_nWriteIndex; }
-    int getGlideCounter() const { return m_nGlideCounter; }
+    float getReadPosition() const { return m_positions.readPosition; }
+    int getWriteIndex() const { return m_positions.writeIndex; }
+    int getGlideCounter() const { return m_positions.glideCounter; }
     CLfo& lfo() { return *m_pLfo; }
     // The current oscillator chunk of channel c and the next position read from it;
     // tests may reshape a chunk between ticks.
@@ -58,41 +100,23 @@ class CFracDLinear
     }
     int getChunkPosition() const { return m_nChunkPosition; }
 
-    friend class CDelayLineFX;
+    // The shared positions, which the core's paths advance.
+    ModulatedPositions& positions() { return m_positions; }
+    // Channel c's ring: L + 1 samples, rows apart by a whole number of vectors.
+    float* row(int c) { return m_ring.data() + static_cast<std::size_t>(c) * m_nRowStride; }
 
-    // The end of one tick for the shared positions: the glide step (with the snap
-    // to the exact target when the last glide ends), the wrap of the read position
-    // and the advance of the write index.
-    static void advancePositions(float& readPosition, int& writeIndex, int& glideCounter, float& glideStep,
-                                 float pendingStep, int glideLength, float delay, int ringLength)
-    {
-        const float fL = static_cast<float>(ringLength);
-        if (glideCounter > 0)
-        {
-            readPosition += glideStep;
-            if (--glideCounter == 0)
-            {
-                if (glideStep == pendingStep)
-                {
-                    readPosition = static_cast<float>(writeIndex) - delay;
-                }
-                else
-                {
-                    glideCounter = glideLength;
-                    glideStep = pendingStep;
-                }
-            }
-        }
-        if (readPosition >= fL)
-            readPosition -= fL;
-        if (readPosition < 0.0f)
-            readPosition += fL;
-        if (++writeIndex >= ringLength)
-            writeIndex = 0;
-    }
+    // For the vector paths, which run the ticks of several samples at once. Before
+    // a run: generates the next chunk when the current one is used up (in chunks
+    // of chunkLength, as the ticks do) and returns how many of at most wanted
+    // samples the current chunk still serves.
+    int beginRun(int chunkLength, int wanted);
+    // Channel c's oscillator values from the chunk position on (read only: a
+    // channel in the same state as an earlier one shares its row).
+    const float* runValues(int c) { return m_chunk.row(m_chunkSource[c]) + m_nChunkPosition; }
+    // After the run: its samples are used.
+    void endRun(int run) { m_nChunkPosition += run; }
 
   private:
-    float* row(int c) { return m_ring.data() + static_cast<std::size_t>(c) * m_nRowStride; }
     // Generates the next chunk when the current one is used up.
     void nextChunk(int chunkLength);
     // Gives every channel sharing another's chunk row its own copy of the shared
@@ -103,18 +127,13 @@ class CFracDLinear
     int m_nRowStride;
     float m_fSampleRate;
     int m_nRingLength;
-    int m_nGlideLength;
     int m_nChunkLength;
     int m_nChunkPosition;
     float m_fDelay;
     float m_fMaxDelay;
     float m_fDepth;
-    float m_fReadPosition;
-    int m_nWriteIndex;
     float m_fLastTarget;
-    float m_fGlideStep;
-    float m_fPendingStep;
-    int m_nGlideCounter;
+    ModulatedPositions m_positions;
     float* m_pPhaseDegrees;
     // Oscillator output, one row per channel.
     standardLib::CBuffer2D<float> m_chunk;

@@ -48,6 +48,7 @@ CLfo::CLfo(int channels, float sampleRate)
     , m_nHalfPeriod(0)
     , m_nShape(0)
     , m_fSlope(0.0f)
+    , m_history(channels > 1 ? kHistoryLength : 0)
 {
     setRate(0.2f);
 }
@@ -193,7 +194,7 @@ void CLfo::generateSine(int c, float* out, int n, float omega)
     if (static_cast<long long>(k0) + n - 1 < kLongPeriod)
     {
         // No counter restart can fall into this chunk: the curve first, then the glide.
-        sineRun(out, n, k0, omega, A);
+        sineCurve(out, n, k0, omega, A);
         for (int j = 0; j < n && gliding; ++j)
             out[j] = glide(gliding, j > 0 ? out[j - 1] : last, out[j]);
         if (n > 0)
@@ -227,8 +228,77 @@ void CLfo::generateSine(int c, float* out, int n, float omega)
     m_pLastOutput[c] = last;
 }
 
+void CLfo::sineCurve(float* out, int n, int k0, float omega, float A)
+{
+    if (m_history.size() == 0 || n <= 0)
+    {
+        sineRun(out, n, k0, omega, A);
+        return;
+    }
+    if (std::memcmp(&omega, &m_fHistoryOmega, sizeof omega) != 0 ||
+        std::memcmp(&A, &m_fHistoryAmplitude, sizeof A) != 0)
+    {
+        m_nHistoryFill = 0;
+        m_fHistoryOmega = omega;
+        m_fHistoryAmplitude = A;
+    }
+    const long long start = k0;
+    const long long end = start + n;
+    const long long kept = m_nHistoryEnd - m_nHistoryFill;
+    constexpr unsigned mask = kHistoryLength - 1;
+    // n values between a run and the history from entry first on, in two pieces
+    // where the run crosses the history's end.
+    auto copyRing = [](float* run, float* ring, unsigned first, int count, bool fromRing)
+    {
+        const int head = count < static_cast<int>(kHistoryLength - first)
+                             ? count
+                             : static_cast<int>(kHistoryLength - first);
+        const std::size_t headBytes = sizeof(float) * static_cast<std::size_t>(head);
+        const std::size_t tailBytes = sizeof(float) * static_cast<std::size_t>(count - head);
+        if (fromRing)
+        {
+            std::memcpy(run, ring + first, headBytes);
+            std::memcpy(run + head, ring, tailBytes);
+        }
+        else
+        {
+            std::memcpy(ring + first, run, headBytes);
+            std::memcpy(ring, run + head, tailBytes);
+        }
+    };
+    float* history = m_history.data();
+    if (m_nHistoryFill > 0 && start < kept)
+    {
+        // Further behind than the history reaches (just after a change, or a slow rate).
+        sineRun(out, n, k0, omega, A);
+        return;
+    }
+    if (m_nHistoryFill == 0 || start > m_nHistoryEnd)
+    {
+        m_nHistoryEnd = start;
+        m_nHistoryFill = 0;
+    }
+    // The part already known, then the new part, which extends the history.
+    const int known = static_cast<int>((end < m_nHistoryEnd ? end : m_nHistoryEnd) - start);
+    copyRing(out, history, static_cast<unsigned>(k0) & mask, known, true);
+    if (known == n)
+        return;
+    sineRun(out + known, n - known, k0 + known, omega, A);
+    copyRing(out + known, history, static_cast<unsigned>(k0 + known) & mask, n - known, false);
+    m_nHistoryEnd = end;
+    const long long fill = m_nHistoryFill + (n - known);
+    m_nHistoryFill = fill < kHistoryLength ? static_cast<int>(fill) : kHistoryLength;
+}
+
 void CLfo::sineRun(float* out, int n, int k0, float omega, float A)
 {
+#if ZARVEX_HAVE_AVX512_PATH
+    if (simd::useAvx512())
+    {
+        sineRunAvx512(out, n, k0, omega, A);
+        return;
+    }
+#endif
 #if ZARVEX_HAVE_AVX2_PATH
     if (simd::useAvx2())
     {

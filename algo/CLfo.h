@@ -1,5 +1,7 @@
 #pragma once
 
+#include "algo/Simd.h"
+
 // Low-frequency oscillator for the modulated delay line: per channel a chunk of
 // values in samples of delay offset, sine (-A..A) or triangle (-1..A-1), with one
 // phase per channel in whole degrees. Phase changes, and with two or more
@@ -48,11 +50,14 @@ class CLfo
     void generateRows(float** out, int n, int* source);
     void generateSine(int c, float* out, int n, float omega);
     void generateTriangle(int c, float* out, int n);
+    // sineRun's values, read from the curve's history where they are in it.
+    void sineCurve(float* out, int n, int k0, float omega, float A);
 
   public:
     // out[j] = sine((k0 + j) x omega) x A for j < n; k0 + n - 1 must not overflow.
     static void sineRun(float* out, int n, int k0, float omega, float A);
     static void sineRunAvx2(float* out, int n, int k0, float omega, float A);
+    static void sineRunAvx512(float* out, int n, int k0, float omega, float A);
     // The triangle's curve for positions position + j (wrapped once at T), without the glide.
     static void triangleRun(float* out, int n, int position, int offset, int T, int H, float slope);
     static void triangleRunAvx2(float* out, int n, int position, int offset, int T, int H, float slope);
@@ -75,4 +80,15 @@ class CLfo
     int m_nHalfPeriod;
     int m_nShape;
     float m_fSlope;
+    // The sine's value depends on the counter k alone, and the channels' counters
+    // differ by whole samples (their phase offsets): the curve of the channel ahead
+    // is kept for the channels behind it. Entry k & (kHistoryLength - 1) holds k's
+    // value for k in [m_nHistoryEnd - m_nHistoryFill, m_nHistoryEnd), computed with
+    // m_fHistoryOmega and m_fHistoryAmplitude. Empty with one channel.
+    static constexpr int kHistoryLength = 1 << 18;
+    simd::CAlignedFloats m_history;
+    long long m_nHistoryEnd = 0;
+    int m_nHistoryFill = 0;
+    float m_fHistoryOmega = 0.0f;
+    float m_fHistoryAmplitude = 0.0f;
 };

@@ -7,33 +7,6 @@
 #if ZARVEX_HAVE_AVX2_PATH
 #include <immintrin.h>
 
-namespace
-{
-ZARVEX_TARGET_AVX2 inline __m256d reducedSine4(__m256d x)
-{
-    const __m256d magic = _mm256_set1_pd(sine::kRoundMagic);
-    const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(sine::kInvPi)), magic);
-    const __m256d q = _mm256_sub_pd(shifted, magic);
-    __m256d r = _mm256_sub_pd(x, _mm256_mul_pd(q, _mm256_set1_pd(sine::kPi1)));
-    r = _mm256_sub_pd(r, _mm256_mul_pd(q, _mm256_set1_pd(sine::kPi2)));
-    r = _mm256_sub_pd(r, _mm256_mul_pd(q, _mm256_set1_pd(sine::kPi3)));
-    const __m256d r2 = _mm256_mul_pd(r, r);
-    const __m256d r4 = _mm256_mul_pd(r2, r2);
-    const __m256d r8 = _mm256_mul_pd(r4, r4);
-    const __m256d a = _mm256_add_pd(_mm256_set1_pd(sine::kS1), _mm256_mul_pd(_mm256_set1_pd(sine::kS2), r2));
-    const __m256d b = _mm256_add_pd(_mm256_set1_pd(sine::kS3), _mm256_mul_pd(_mm256_set1_pd(sine::kS4), r2));
-    const __m256d c = _mm256_add_pd(_mm256_set1_pd(sine::kS5), _mm256_mul_pd(_mm256_set1_pd(sine::kS6), r2));
-    const __m256d d = _mm256_add_pd(_mm256_set1_pd(sine::kS7), _mm256_mul_pd(_mm256_set1_pd(sine::kS8), r2));
-    const __m256d e = _mm256_add_pd(a, _mm256_mul_pd(b, r4));
-    const __m256d f = _mm256_add_pd(c, _mm256_mul_pd(d, r4));
-    const __m256d p = _mm256_add_pd(e, _mm256_mul_pd(f, r8));
-    __m256d s = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, r2), p));
-    s = _mm256_blendv_pd(s, x, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ));
-    const __m256i sign = _mm256_slli_epi64(_mm256_castpd_si256(shifted), 63);
-    return _mm256_xor_pd(s, _mm256_castsi256_pd(sign));
-}
-} // namespace
-
 ZARVEX_TARGET_AVX2 void CLfo::sineRunAvx2(float* out, int n, int k0, float omega, float A)
 {
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -59,8 +32,8 @@ ZARVEX_TARGET_AVX2 void CLfo::sineRunAvx2(float* out, int n, int k0, float omega
                 out[j + l] = sine::sine(a[l]) * A;
             continue;
         }
-        const __m128 sLo = _mm256_cvtpd_ps(reducedSine4(lo));
-        const __m128 sHi = _mm256_cvtpd_ps(reducedSine4(hi));
+        const __m128 sLo = _mm256_cvtpd_ps(sine::reducedSine(lo));
+        const __m128 sHi = _mm256_cvtpd_ps(sine::reducedSine(hi));
         const __m256 s = _mm256_insertf128_ps(_mm256_castps128_ps256(sLo), sHi, 1);
         _mm256_storeu_ps(out + j, _mm256_mul_ps(s, vA));
     }

@@ -1,11 +1,70 @@
 #pragma once
 
+#include "algo/Simd.h"
+
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
-// Per-sample helpers of the flanging core, shared by its scalar paths.
+// The per-sample arithmetic of the flanging core, written once. F is float for the
+// sample-by-sample paths or a vector of floats (GCC vector extensions: __m256,
+// __m512) for the vector paths, whose lanes are consecutive samples of one
+// channel; every path therefore runs the same single-precision operations in the
+// same order. Comparisons give bool for float and a lane mask for vectors, and
+// `mask ? a : b` selects in both.
 namespace delayline
 {
+
+// Fixed gains and limits of the core.
+constexpr float kInputGain = 0.45f;
+// Below this wet share the clipped output is cross-faded with the dry input...
+constexpr float kCrossFadeBelow = 0.1f;
+// ...with this weight per unit of wet share.
+constexpr float kCrossFadeSlope = 10.0f;
+// The soft clip 1.5 s - 0.5 s^3 leaves values within kClipDeadZone of zero as they are.
+constexpr float kClipLinear = 1.5f;
+constexpr float kClipCubic = 0.5f;
+constexpr float kClipDeadZone = 1e-8f;
+
+// The parameters of one core call, read once, as lanes of F.
+template <typename F> struct Mix
+{
+    F wet, dry, delayedGain, blendGain, feedback, recirculation, outputGain;
+    // The cross-fade's weights of the dry input and of the clipped output.
+    F fadeDry, fadeClipped;
+    bool crossFade;
+    // The base delay D and the limits of the oscillator value: D - 1 and 1 - D.
+    F delay, highest, lowest;
+    // The modulated ring's length L.
+    F ringLength;
+};
+
+// x in every lane of F (x - +0 is x for every x, -0 included).
+template <typename F> ZARVEX_KERNEL F splat(float x)
+{
+    return x - F{};
+}
+
+// Mix<F> from the call's parameters.
+template <typename F>
+ZARVEX_KERNEL Mix<F> makeMix(float wet, float dry, float delayedGain, float blendGain, float feedback,
+                             float recirculation, float outputGain, float delay, int ringLength)
+{
+    const float fade = kCrossFadeSlope * wet;
+    return Mix<F>{splat<F>(wet),          splat<F>(dry),
+                  splat<F>(delayedGain),  splat<F>(blendGain),
+                  splat<F>(feedback),     splat<F>(recirculation),
+                  splat<F>(outputGain),   splat<F>(1.0f - fade),
+                  splat<F>(fade),         wet < kCrossFadeBelow,
+                  splat<F>(delay),        splat<F>(delay - 1.0f),
+                  splat<F>(1.0f - delay), splat<F>(static_cast<float>(ringLength))};
+}
+
+// Lanes of 32-bit integers as wide as F.
+template <typename F> struct IntLanes
+{
+    typedef std::int32_t type __attribute__((vector_size(sizeof(F))));
+};
 
 // x unchanged when finite, 0 for an infinity or NaN.
 inline float finiteOrZero(float x)
@@ -15,14 +74,91 @@ inline float finiteOrZero(float x)
     return (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : x;
 }
 
-// Cubic soft clip 1.5 s - 0.5 s^3, saturating at +-1; values within 1e-8 of zero pass unchanged.
+template <typename F> ZARVEX_KERNEL F finiteOrZero(F x)
+{
+    using I = typename IntLanes<F>::type;
+    const I exponent = (I)x & 0x7F800000;
+    return exponent == 0x7F800000 ? F{} : x;
+}
+
+// The line input from the input sample and the previous sample's three states.
+template <typename F> ZARVEX_KERNEL F lineInput(F x, F blendState, F delayedState, F feedbackState)
+{
+    return kInputGain * x - blendState + delayedState + feedbackState;
+}
+
+// The oscillator value held inside the base delay D: at most highest = D - 1, at
+// least lowest = 1 - D.
+template <typename F> ZARVEX_KERNEL F limitOffset(F v, F delay, F highest, F lowest)
+{
+    return v >= delay ? highest : (v <= -delay ? lowest : v);
+}
+
+// A read position one ring length outside [0, L) brought back into it.
+template <typename F> ZARVEX_KERNEL F wrapPosition(F x, F ringLength)
+{
+    x = x >= ringLength ? x - ringLength : x;
+    return x < F{} ? x + ringLength : x;
+}
+
+// The read position, oscillator value v added, as a position in the ring [0, L).
+template <typename F> ZARVEX_KERNEL F readPoint(F v, F readPosition, const Mix<F>& p)
+{
+    return wrapPosition(limitOffset(v, p.delay, p.highest, p.lowest) + readPosition, p.ringLength);
+}
+
+// Keeps a non-finite position (from non-finite settings) inside the ring; changes
+// nothing for a finite one in [0, L). A position a hair below 0 rounds to L when
+// wrapped; it stands for frame 0, not for the silent frame L. The vector paths
+// take any block with a position outside [0, L) sample by sample instead.
+inline float holdInRing(float x, float ringLength)
+{
+    x = x >= 0.0f ? x : 0.0f;
+    x = x < ringLength ? x : ringLength;
+    return x >= ringLength ? x - ringLength : x;
+}
+
+// Linear interpolation between the frames a and b around the read position.
+template <typename F> ZARVEX_KERNEL F interpolate(F a, F b, F frac)
+{
+    return (b - a) * frac + a;
+}
+
+// |x|, NaN staying NaN.
+inline float magnitude(float x)
+{
+    return std::fabs(x);
+}
+
+template <typename F> ZARVEX_KERNEL F magnitude(F x)
+{
+    using I = typename IntLanes<F>::type;
+    return (F)((I)x & 0x7FFFFFFF);
+}
+
+// Cubic soft clip 1.5 s - 0.5 s^3, saturating at +-1; values within 1e-8 of zero
+// (and NaN) pass unchanged. The cubic of s held to [-1, 1] is exactly the
+// saturated value outside it.
+template <typename F> ZARVEX_KERNEL F softClip(F s)
+{
+    const F one = splat<F>(1.0f);
+    F held = s < one ? s : one;
+    held = held > -one ? held : -one;
+    const F cubic = kClipLinear * held - kClipCubic * held * held * held;
+    return magnitude(s) > kClipDeadZone ? cubic : s;
+}
+
 inline float softClip(float s)
 {
-    if (s > 1e-8f)
-        return s < 1.0f ? 1.5f * s - 0.5f * s * s * s : 1.0f;
-    if (s < -1e-8f)
-        return s > -1.0f ? 1.5f * s - 0.5f * s * s * s : -1.0f;
-    return s;
+    return softClip<float>(s);
+}
+
+// The output sample from the input x and the scaled modulated output t.
+template <typename F> ZARVEX_KERNEL F mixOutput(F x, F t, const Mix<F>& p)
+{
+    const F s = (p.dry * x + p.wet * t) * p.outputGain;
+    const F y = softClip(s);
+    return p.crossFade ? p.fadeDry * x + p.fadeClipped * y : y;
 }
 
 } // namespace delayline

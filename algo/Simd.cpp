@@ -5,6 +5,7 @@
 namespace
 {
 std::atomic<bool> g_bAvx2Allowed{true};
+std::atomic<bool> g_bAvx512Allowed{true};
 
 bool detectAvx2()
 {
@@ -15,12 +16,37 @@ bool detectAvx2()
     return false;
 #endif
 }
+bool detectAvx512()
+{
+#if ZARVEX_HAVE_AVX512_PATH
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
+
+// Detected when the module loads, so that no first call on the audio thread waits
+// for a guarded initialisation.
+const bool g_bHasAvx2 = detectAvx2();
+const bool g_bHasAvx512 = detectAvx512();
 } // namespace
+
+bool simd::useAvx512()
+{
+    return g_bHasAvx512 && g_bAvx512Allowed.load(std::memory_order_relaxed) && useAvx2();
+}
+
+void simd::setAvx512Allowed(bool allowed)
+{
+    g_bAvx512Allowed.store(allowed, std::memory_order_relaxed);
+}
 
 bool simd::useAvx2()
 {
-    static const bool hasAvx2 = detectAvx2();
-    return hasAvx2 && g_bAvx2Allowed.load(std::memory_order_relaxed);
+    return g_bHasAvx2 && g_bAvx2Allowed.load(std::memory_order_relaxed);
 }
 
 void simd::setAvx2Allowed(bool allowed)

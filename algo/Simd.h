@@ -9,9 +9,19 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZARVEX_HAVE_AVX2_PATH 1
 #define ZARVEX_TARGET_AVX2 __attribute__((target("avx2")))
+// The AVX-512 paths use the foundation with the doubleword/quadword, byte/word and
+// 128/256-bit-length extensions, which the processors that have AVX-512 at all share.
+#define ZARVEX_HAVE_AVX512_PATH 1
+#define ZARVEX_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512dq,avx512bw,avx512vl")))
+// The per-step kernels are written once for every lane type and always inlined
+// into the path that uses them, which carries the target attribute.
+#define ZARVEX_KERNEL __attribute__((always_inline)) inline
 #else
 #define ZARVEX_HAVE_AVX2_PATH 0
 #define ZARVEX_TARGET_AVX2
+#define ZARVEX_HAVE_AVX512_PATH 0
+#define ZARVEX_TARGET_AVX512
+#define ZARVEX_KERNEL inline
 #endif
 
 namespace simd
@@ -24,6 +34,10 @@ constexpr int kLanes = 8;
 // (used by tests to compare both).
 bool useAvx2();
 void setAvx2Allowed(bool allowed);
+// True when the AVX-512 paths may run: the processor has them and neither they nor
+// the AVX2 paths are disallowed. setAvx512Allowed(false) leaves the AVX2 paths.
+bool useAvx512();
+void setAvx512Allowed(bool allowed);
 
 // count rounded up to whole vectors (row lengths, padded state arrays).
 inline int stride(int count)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "algo/Simd.h"
+
 // Single-precision sine for the oscillator, evaluated in double precision so that
 // it is within one unit in the last place of the correctly rounded sine (almost
 // always exactly it). The vector versions in the fast paths perform the same
@@ -35,30 +37,9 @@ inline float slowSine(float x)
     return static_cast<float>(std::sin(static_cast<double>(x)));
 }
 
-// sin x for |x| <= kReducedLimit: x = q pi + r, sin x = (-1)^q sin r.
-inline double reducedSine(double x)
+// (-1)^parity x s, the parity being the lowest mantissa bit of shifted.
+inline double flipByParity(double s, double shifted)
 {
-    const double shifted = x * kInvPi + kRoundMagic;
-    const double q = shifted - kRoundMagic;
-    double r = x - q * kPi1;
-    r = r - q * kPi2;
-    r = r - q * kPi3;
-    // Estrin's scheme: a short dependency chain for the vector versions.
-    const double r2 = r * r;
-    const double r4 = r2 * r2;
-    const double r8 = r4 * r4;
-    const double a = kS1 + kS2 * r2;
-    const double b = kS3 + kS4 * r2;
-    const double c = kS5 + kS6 * r2;
-    const double d = kS7 + kS8 * r2;
-    const double e = a + b * r4;
-    const double f = c + d * r4;
-    const double p = e + f * r8;
-    double s = r + (r * r2) * p;
-    // sin -0 = -0 (the sum above would give +0)
-    if (x == 0.0)
-        s = x;
-    // The lowest mantissa bit of the shifted value is the parity of q.
     std::uint64_t qBits;
     std::memcpy(&qBits, &shifted, sizeof qBits);
     std::uint64_t sBits;
@@ -66,6 +47,46 @@ inline double reducedSine(double x)
     sBits ^= qBits << 63;
     std::memcpy(&s, &sBits, sizeof s);
     return s;
+}
+
+// Lanes of 64-bit integers as wide as a vector of Bytes bytes.
+template <int Bytes> struct Int64Lanes
+{
+    typedef long long type __attribute__((vector_size(Bytes)));
+};
+
+// The same for every lane of a vector of doubles.
+template <typename D> ZARVEX_KERNEL D flipByParity(D s, D shifted)
+{
+    using Bits = typename Int64Lanes<sizeof(D)>::type;
+    return (D)((Bits)s ^ ((Bits)shifted << 63));
+}
+
+// sin x for |x| <= kReducedLimit: x = q pi + r, sin x = (-1)^q sin r. D is double
+// or a vector of doubles: every path runs these operations in this order.
+template <typename D> ZARVEX_KERNEL D reducedSine(D x)
+{
+    const D shifted = x * kInvPi + kRoundMagic;
+    const D q = shifted - kRoundMagic;
+    D r = x - q * kPi1;
+    r = r - q * kPi2;
+    r = r - q * kPi3;
+    // Estrin's scheme: a short dependency chain for the vector versions.
+    const D r2 = r * r;
+    const D r4 = r2 * r2;
+    const D r8 = r4 * r4;
+    const D a = kS1 + kS2 * r2;
+    const D b = kS3 + kS4 * r2;
+    const D c = kS5 + kS6 * r2;
+    const D d = kS7 + kS8 * r2;
+    const D e = a + b * r4;
+    const D f = c + d * r4;
+    const D p = e + f * r8;
+    D s = r + (r * r2) * p;
+    // sin -0 = -0 (the sum above would give +0)
+    s = x == 0.0 ? x : s;
+    // The lowest mantissa bit of the shifted value is the parity of q.
+    return flipByParity(s, shifted);
 }
 
 inline float sine(float x)

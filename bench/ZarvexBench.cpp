@@ -1,199 +1,340 @@
-// Throughput of the flanger: channel-samples per second and, for six channels,
-// the real-time factor at 48 kHz.
+// Throughput of the flanger as users meet it: the built module, loaded and driven
+// the way a host does (its GUI description and bitmaps present), at 48 kHz on
+// factory program 0, with and without a speaker arrangement; and, in the same run
+// and on the same input, the peer flangers a user could pick instead. Prints
+// channel-samples per second, the real-time factor, Zarvex's ratios to the peers
+// and the memory one instance takes.
+#include "algo/Simd.h"
 #include "algo/ZarvexAlgo.h"
+#include "tools/hostlib/PluginHost.h"
 
-#if ZARVEX_BENCH_PLUGIN
-#include "plugin/ZarvexPlugIn.h"
+#if ZARVEX_BENCH_PEERS
+#include "bench/PeerFlangers.h"
 #endif
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
 constexpr int kRate = 48000;
+constexpr int kModuleChannels = 6;
 
+// A few seconds of deterministic noise, one row per channel.
 struct Signal
 {
-    // A few seconds of deterministic noise, one row per channel.
-    explicit Signal(int channels, int length)
+    Signal(int channels, int length)
         : rows(channels, std::vector<float>(length))
+        , pointers(channels)
     {
         std::uint32_t h = 12345u;
-        for (auto& row : rows)
-            for (float& v : row)
+        for (int c = 0; c < channels; ++c)
+        {
+            for (float& v : rows[c])
             {
                 h = h * 1664525u + 1013904223u;
                 v = static_cast<float>(static_cast<int>(h >> 8) - (1 << 23)) / static_cast<float>(1 << 24);
             }
+            pointers[c] = rows[c].data();
+        }
+    }
+    void fill(float value)
+    {
+        for (auto& row : rows)
+            std::fill(row.begin(), row.end(), value);
     }
     std::vector<std::vector<float>> rows;
+    std::vector<float*> pointers;
 };
 
-constexpr int kSurroundCodes[6] = {1, 2, 4, 8, 16, 32};
-
-// Program-0-like settings; with six channels the 5.1 phases (five different curves).
-void applyFactoryLike(ZarvexAlgo& a, float shape, float feedback, int channels)
+// Speaker layouts a host sends: none (all six channels on one oscillator curve),
+// mono, stereo, 5.1 (five distinct curves).
+enum Layout
 {
-    if (channels == 6)
-        a.setChannelPositions(kSurroundCodes);
-    a.setShape(shape);
-    a.setLfoRate(0.15f);
-    a.setLfoDepth(70.0f);
-    a.setDelayTime(3.1f);
-    a.setFeedback(feedback);
-    a.setWet(68.0f);
+    kNoLayout = 0,
+    kMono = 1,
+    kStereo = 2,
+    kSurround = 6
+};
+
+int activeChannels(int layout)
+{
+    return layout == kNoLayout ? kModuleChannels : layout;
 }
 
-void report(benchmark::State& state, int channels)
+const char* layoutName(int layout)
 {
-    const double samples = static_cast<double>(state.iterations()) * static_cast<double>(state.range(1));
+    switch (layout)
+    {
+    case kMono:
+        return "mono";
+    case kStereo:
+        return "stereo";
+    case kSurround:
+        return "5.1";
+    default:
+        return "no arrangement";
+    }
+}
+
+// The module started as a host starts it: sample rate, block size, the layout,
+// then resume; program 0 is the one the module starts with.
+std::unique_ptr<hostlib::PluginHost> startModule(int layout, int block)
+{
+    auto host = std::make_unique<hostlib::PluginHost>();
+    if (!host->start(ZARVEX_MODULE_PATH))
+        return nullptr;
+    host->open();
+    host->setSampleRate(static_cast<float>(kRate));
+    host->setBlockSize(block);
+    if (layout == kMono)
+        host->setSpeakerArrangement({{1.5707964f, 0.0f, 1.0f, kSpeakerM}});
+    else if (layout == kStereo)
+        host->setSpeakerArrangement(hostlib::stereoSpeakers());
+    else if (layout == kSurround)
+        host->setSpeakerArrangement(hostlib::surround51Speakers());
+    host->resume();
+    return host;
+}
+
+void report(benchmark::State& state, int channels, int block)
+{
+    const double samples = static_cast<double>(state.iterations()) * block;
     state.counters["chSamples/s"] = benchmark::Counter(samples * channels, benchmark::Counter::kIsRate);
     state.counters["realtime"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
 }
 
-// The delay-line core on 1024-sample blocks. Args: channels, samples per call (1024), shape.
-void BM_Core(benchmark::State& state)
+// The module through processReplacing. Args: layout, host block, shape (0 sine, 1 triangle).
+void BM_Module(benchmark::State& state)
 {
-    const int channels = static_cast<int>(state.range(0));
-    const int n = static_cast<int>(state.range(1));
-    ZarvexAlgo algo(channels, kRate, channels, n);
-    applyFactoryLike(algo, static_cast<float>(state.range(2)), 79.5f, channels);
-    Signal in(channels, n), out(channels, n);
-    std::vector<float*> inPtr(channels), outPtr(channels);
-    for (int c = 0; c < channels; ++c)
+    const int layout = static_cast<int>(state.range(0));
+    const int block = static_cast<int>(state.range(1));
+    auto host = startModule(layout, block);
+    if (!host)
     {
-        inPtr[c] = in.rows[c].data();
-        outPtr[c] = out.rows[c].data();
+        state.SkipWithError("the module does not load");
+        return;
     }
+    host->setParameter(0, static_cast<float>(state.range(2)));
+    Signal in(kModuleChannels, block), out(kModuleChannels, block);
     for (auto _ : state)
     {
-        algo.core().process(inPtr.data(), outPtr.data(), n);
+        host->process(in.pointers.data(), out.pointers.data(), block);
         benchmark::ClobberMemory();
     }
-    report(state, channels);
+    state.SetLabel(std::string(layoutName(layout)) + (state.range(2) ? ", triangle" : ", sine"));
+    report(state, activeChannels(layout), block);
 }
 
-// The algorithm through CAlgoBasis::process. Args: channels, host block, shape.
-void BM_Algo(benchmark::State& state)
+// A decaying tail: noise, then silence, with feedback 100 % and a 20 ms delay, so
+// that the loop's samples end up below the normal range. Args: 0 times the noise,
+// 1 the tail; six channels without arrangement, blocks of 512.
+void BM_ModuleTail(benchmark::State& state)
 {
-    const int channels = static_cast<int>(state.range(0));
-    const int n = static_cast<int>(state.range(1));
-    ZarvexAlgo algo(channels, kRate, channels, n);
-    CAlgoBasis& base = algo;
-    base.prepare();
-    applyFactoryLike(algo, static_cast<float>(state.range(2)), 79.5f, channels);
-    Signal buf(channels, n);
-    std::vector<float*> ptr(channels);
-    for (int c = 0; c < channels; ++c)
-        ptr[c] = buf.rows[c].data();
-    for (auto _ : state)
+    constexpr int block = 512;
+    const bool tail = state.range(0) != 0;
+    auto host = startModule(kNoLayout, block);
+    if (!host)
     {
-        base.process(ptr.data(), ptr.data(), n, false);
-        benchmark::ClobberMemory();
+        state.SkipWithError("the module does not load");
+        return;
     }
-    report(state, channels);
-}
-
-// One second of noise, then the decaying tail of full feedback: the loop decays
-// into subnormal numbers. Args: channels, host block, phase (0 noise, 1 tail).
-void BM_Tail(benchmark::State& state)
-{
-    const int channels = static_cast<int>(state.range(0));
-    const int n = static_cast<int>(state.range(1));
-    ZarvexAlgo algo(channels, kRate, channels, n);
-    CAlgoBasis& base = algo;
-    base.prepare();
-    applyFactoryLike(algo, 0.0f, 100.0f, channels);
-    Signal noise(channels, n);
-    std::vector<std::vector<float>> buf(channels, std::vector<float>(n));
-    std::vector<float*> ptr(channels);
-    for (int c = 0; c < channels; ++c)
-        ptr[c] = buf[c].data();
-    auto fill = [&](bool silent)
-    {
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < n; ++i)
-                buf[c][i] = silent ? 0.0f : noise.rows[c][i];
-    };
-    const bool tail = state.range(2) != 0;
-    for (int t = 0; t < kRate; t += n)
-    {
-        fill(false);
-        base.process(ptr.data(), ptr.data(), n, false);
-    }
+    host->string2parameter(4, "100");
+    host->string2parameter(5, "20");
+    Signal noise(kModuleChannels, block), out(kModuleChannels, block);
+    Signal silence(kModuleChannels, block);
+    silence.fill(0.0f);
+    for (int t = 0; t < kRate; t += block)
+        host->process(noise.pointers.data(), out.pointers.data(), block);
     if (tail)
     {
-        // Let the loop decay well into the subnormal range first.
-        for (int t = 0; t < 20 * kRate; t += n)
+        // Two minutes of silence: the loop decays by far more than the 2^-126 of a normal float.
+        for (int t = 0; t < 120 * kRate; t += block)
+            host->process(silence.pointers.data(), out.pointers.data(), block);
+    }
+    float** in = tail ? silence.pointers.data() : noise.pointers.data();
+    for (auto _ : state)
+    {
+        host->process(in, out.pointers.data(), block);
+        benchmark::ClobberMemory();
+    }
+    float peak = 0.0f;
+    for (const auto& row : out.rows)
+        for (float v : row)
+            peak = std::max(peak, std::fabs(v));
+    state.counters["peak"] = peak;
+    state.SetLabel(tail ? "decaying tail" : "noise");
+    report(state, kModuleChannels, block);
+}
+
+// The delay-line core alone on 1024-sample blocks, for profiling the paths. Args:
+// layout, path (0 the fastest the processor has, 1 AVX2, 2 sample by sample).
+void BM_Core(benchmark::State& state)
+{
+    const int layout = static_cast<int>(state.range(0));
+    const int path = static_cast<int>(state.range(1));
+    if ((path == 0 && !simd::useAvx512()) || (path == 1 && !simd::useAvx2()))
+    {
+        state.SkipWithError("the processor lacks this path");
+        return;
+    }
+    simd::setAvx512Allowed(path == 0);
+    simd::setAvx2Allowed(path <= 1);
+    const int channels = activeChannels(layout);
+    constexpr int n = ZarvexAlgo::kBlockLength;
+    ZarvexAlgo algo(channels, kRate, channels, n);
+    static const int kSurroundCodes[6] = {1, 2, 4, 8, 16, 32};
+    if (layout == kSurround)
+        algo.setChannelPositions(kSurroundCodes);
+    algo.setShape(0.0f);
+    algo.setLfoRate(0.15f);
+    algo.setLfoDepth(70.0f);
+    algo.setDelayTime(3.1f);
+    algo.setFeedback(79.5f);
+    algo.setWet(68.0f);
+    Signal in(channels, n), out(channels, n);
+    for (auto _ : state)
+    {
+        algo.core().process(in.pointers.data(), out.pointers.data(), n);
+        benchmark::ClobberMemory();
+    }
+    simd::setAvx512Allowed(true);
+    simd::setAvx2Allowed(true);
+    static const char* const kPaths[3] = {", AVX-512", ", AVX2", ", sample by sample"};
+    state.SetLabel(std::string(layoutName(layout)) + kPaths[path]);
+    report(state, channels, n);
+}
+
+#if ZARVEX_BENCH_PEERS
+// A peer on the same noise: as many stereo instances as six channels need.
+// Args: peer index, host block.
+void BM_Peer(benchmark::State& state)
+{
+    const peers::PeerInfo& peer = peers::kPeers[state.range(0)];
+    const int block = static_cast<int>(state.range(1));
+    peers::CPeerRack rack(peer, kRate, kModuleChannels, block);
+    if (!rack.ok())
+    {
+        state.SkipWithError(rack.error().c_str());
+        return;
+    }
+    Signal in(kModuleChannels, block), out(kModuleChannels, block);
+    for (auto _ : state)
+    {
+        rack.process(in.pointers.data(), out.pointers.data(), block);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(peer.name);
+    report(state, kModuleChannels, block);
+}
+#endif
+
+// Bytes the heap holds for one more instance of the module, started at 48 kHz
+// with six channels (the module is loaded and one instance started beforehand,
+// so that only the instance's own memory counts).
+double instanceBytes()
+{
+    auto first = startModule(kNoLayout, 512);
+    if (!first)
+        return -1.0;
+    const struct mallinfo2 before = mallinfo2();
+    auto second = startModule(kNoLayout, 512);
+    const struct mallinfo2 after = mallinfo2();
+    const double inUse = static_cast<double>(after.uordblks) + static_cast<double>(after.hblkhd) -
+                         static_cast<double>(before.uordblks) - static_cast<double>(before.hblkhd);
+    return second ? inUse : -1.0;
+}
+
+// Collects the median channel-samples per second of every case while printing as usual.
+class CRatioReporter : public benchmark::ConsoleReporter
+{
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
         {
-            fill(true);
-            base.process(ptr.data(), ptr.data(), n, false);
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            auto it = run.counters.find("chSamples/s");
+            if ((single || median) && it != run.counters.end() && !run.error_occurred)
+                m_rates[run.run_name.str()] = it->second.value;
         }
     }
-    for (auto _ : state)
+    // 0 when the case did not run.
+    double rate(const std::string& name) const
     {
-        state.PauseTiming();
-        fill(tail);
-        state.ResumeTiming();
-        base.process(ptr.data(), ptr.data(), n, false);
-        benchmark::ClobberMemory();
+        auto it = m_rates.find(name);
+        return it == m_rates.end() ? 0.0 : it->second;
     }
-    report(state, channels);
-}
-#if ZARVEX_BENCH_PLUGIN
-intptr_t VST_CALLBACK benchHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+
+  private:
+    std::map<std::string, double> m_rates;
+};
+
+void printRatio(const CRatioReporter& r, const char* what, const std::string& a, const std::string& b,
+                const char* goal)
 {
-    return opcode == audioMasterVersion ? 2400 : 0;
+    const double ra = r.rate(a);
+    const double rb = r.rate(b);
+    if (ra <= 0.0 || rb <= 0.0)
+    {
+        std::printf("  %-52s      n/a (%s or %s did not run)\n", what, a.c_str(), b.c_str());
+        return;
+    }
+    std::printf("  %-52s %6.2f x   (goal %s)\n", what, ra / rb, goal);
 }
 
-// The whole plug-in as a host drives it, through processReplacing. Args: channels,
-// host block, shape (0 sine, 1 triangle); the other parameters keep program 0.
-void BM_PlugIn(benchmark::State& state)
-{
-    const int channels = static_cast<int>(state.range(0));
-    const int n = static_cast<int>(state.range(1));
-    ZarvexPlugIn plugin(benchHost);
-    plugin.completeCreation();
-    plugin.setSampleRate(static_cast<float>(kRate));
-    plugin.setBlockSize(n);
-    if (channels != ZarvexPlugIn::kNumChannels)
-    {
-        // A layout of that many channels: the algorithm is built for it.
-        VstSpeakerArrangement arrangement{};
-        arrangement.type = channels == 1 ? kSpeakerArrMono : kSpeakerArrStereo;
-        arrangement.numChannels = channels;
-        plugin.setSpeakerArrangement(&arrangement, &arrangement);
-    }
-    plugin.resume();
-    plugin.setParameter(0, static_cast<float>(state.range(2)));
-    Signal in(ZarvexPlugIn::kNumChannels, n), out(ZarvexPlugIn::kNumChannels, n);
-    std::vector<float*> inPtr(ZarvexPlugIn::kNumChannels), outPtr(ZarvexPlugIn::kNumChannels);
-    for (int c = 0; c < ZarvexPlugIn::kNumChannels; ++c)
-    {
-        inPtr[c] = in.rows[c].data();
-        outPtr[c] = out.rows[c].data();
-    }
-    for (auto _ : state)
-    {
-        plugin.processReplacing(inPtr.data(), outPtr.data(), n);
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(plugin.getActiveChannels() == channels ? "" : "channel count not taken");
-    report(state, channels);
-    plugin.suspend();
-}
-#endif
 } // namespace
 
-#if ZARVEX_BENCH_PLUGIN
-BENCHMARK(BM_PlugIn)->ArgsProduct({{1, 2, 6}, {64, 512}, {0, 1}});
+BENCHMARK(BM_Module)->ArgsProduct({{kNoLayout, kSurround, kStereo, kMono}, {64, 512}, {0, 1}});
+BENCHMARK(BM_ModuleTail)->Arg(0)->Arg(1);
+BENCHMARK(BM_Core)->ArgsProduct({{kNoLayout, kSurround}, {0, 1, 2}});
+#if ZARVEX_BENCH_PEERS
+BENCHMARK(BM_Peer)->ArgsProduct({{0, 1}, {64, 512}});
 #endif
-BENCHMARK(BM_Core)->ArgsProduct({{1, 2, 6}, {1024}, {0, 2}});
-BENCHMARK(BM_Algo)->ArgsProduct({{1, 2, 6}, {64, 512}, {0, 2}});
-BENCHMARK(BM_Tail)->ArgsProduct({{6}, {512}, {0, 1}});
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const std::string none = "BM_Module/0/512/0";
+    const std::string surround = "BM_Module/6/512/0";
+    std::printf("\nZarvex, 48 kHz, host blocks of 512, program 0, per channel-sample:\n");
+#if ZARVEX_BENCH_PEERS
+    for (int p = 0; p < 2; ++p)
+    {
+        const std::string peer = "BM_Peer/" + std::to_string(p) + "/512";
+        const std::string name = peers::kPeers[p].name;
+        printRatio(reporter, ("6 ch, no arrangement / " + name).c_str(), none, peer, p == 0 ? ">= 1.2" : "-");
+        printRatio(reporter, ("6 ch, 5.1 / " + name).c_str(), surround, peer, p == 0 ? ">= 1.2" : "-");
+    }
+#else
+    std::printf("  (no peer comparison: this build found no lilv)\n");
+#endif
+    printRatio(reporter, "triangle / sine, no arrangement", "BM_Module/0/512/1", none, ">= 1");
+    printRatio(reporter, "triangle / sine, 5.1", "BM_Module/6/512/1", surround, ">= 1");
+    printRatio(reporter, "stereo (2 ch) / 6 ch no arrangement", "BM_Module/2/512/0", none, ">= 0.8");
+    printRatio(reporter, "mono (1 ch) / 6 ch no arrangement", "BM_Module/1/512/0", none, ">= 0.8");
+    printRatio(reporter, "time of the decaying tail / time of noise", "BM_ModuleTail/0", "BM_ModuleTail/1",
+               "<= 1.1");
+    const double bytes = instanceBytes();
+    if (bytes >= 0.0)
+        std::printf("  %-52s %6.2f MB  (goal <= 4)\n", "memory per instance, 48 kHz, 6 ch",
+                    bytes / 1048576.0);
+    return 0;
+}

@@ -1,9 +1,11 @@
 #include "algo/CDelayLineFX.h"
 #include "algo/DelayLineMath.h"
+#include "algo/FloatMode.h"
 #include "algo/Simd.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -402,3 +404,146 @@ TEST(CDelayLineFX, ReadPositionsWithLongFractionsKeepTheirStepByStepRounding)
                 ASSERT_TRUE(run(1024)) << "delay " << ms << " ms, start " << start << ", block " << block;
         }
 }
+
+namespace
+{
+struct VectorPath
+{
+    const char* name;
+    bool (*available)();
+    void (CDelayLineFX::*process)(float**, float**, int);
+};
+
+class EveryVectorPath : public ::testing::TestWithParam<VectorPath>
+{
+};
+
+// One buffer per channel and the channel-pointer array over them.
+struct Rows
+{
+    Rows(int channels, int length)
+        : data(channels, std::vector<float>(length))
+        , ptr(channels)
+    {
+        for (int c = 0; c < channels; ++c)
+            ptr[c] = data[c].data();
+    }
+    // Noise in -1..1 from the generator state h.
+    void fillNoise(std::uint32_t& h)
+    {
+        for (auto& row : data)
+            for (float& v : row)
+            {
+                h = h * 1664525u + 1013904223u;
+                v = static_cast<float>(static_cast<int>(h >> 9)) / 4194304.0f - 1.0f;
+            }
+    }
+    std::vector<std::vector<float>> data;
+    std::vector<float*> ptr;
+};
+
+// A fast, deep sweep: the reads cross whole samples often, and 5.1-like phases.
+void configureFastSweep(CDelayLineFX& core, int channels, int shape)
+{
+    setUp(core);
+    core.setShape(shape);
+    core.setLfoRate(3.1f);
+    core.setLfoDepth(0.9f);
+    core.setFeedback(0.8f);
+    core.setWet(0.7f);
+    core.setDelayTime(2.5f);
+    for (int c = 1; c < channels; ++c)
+        core.setChannelPhase(45.0f * static_cast<float>(c % 5), c);
+}
+} // namespace
+
+TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
+{
+    const VectorPath& path = GetParam();
+    if (!path.available())
+        GTEST_SKIP() << "no " << path.name << " on this processor";
+    // Calls of every awkward length (longer than the chunk too), one and six
+    // channels on 5.1-like phases, both shapes; the runs cross the rings' seams,
+    // the blend line's first glide and a delay glide down to a delay shorter than
+    // a vector, where blocks must go sample by sample.
+    for (int channels : {1, 6})
+        for (int shape : {0, 2})
+            for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
+            {
+                CDelayLineFX fast(44100.0f, 1024, channels, 50.0f, 0.0f),
+                    plain(44100.0f, 1024, channels, 50.0f, 0.0f);
+                for (CDelayLineFX* core : {&fast, &plain})
+                    configureFastSweep(*core, channels, shape);
+                const int length = n > 0 ? n : 1;
+                Rows in(channels, length), outFast(channels, length), outPlain(channels, length);
+                std::uint32_t h = 11;
+                const int total = 12000;
+                const int calls = n > 0 ? (total + n - 1) / n : 4;
+                for (int call = 0; call < calls; ++call)
+                {
+                    if (call == calls / 2)
+                        for (CDelayLineFX* core : {&fast, &plain})
+                        {
+                            core->setDelayTime(0.4f);
+                            core->setWet(0.06f);
+                        }
+                    in.fillNoise(h);
+                    (fast.*path.process)(in.ptr.data(), outFast.ptr.data(), n);
+                    plain.processScalar(in.ptr.data(), outPlain.ptr.data(), n);
+                    const int done = n < 1024 ? n : 1024;
+                    for (int c = 0; c < channels; ++c)
+                        ASSERT_EQ(0, std::memcmp(outFast.ptr[c], outPlain.ptr[c], sizeof(float) * done))
+                            << path.name << " channels " << channels << " shape " << shape << " n " << n
+                            << " call " << call << " c " << c;
+                }
+                EXPECT_EQ(fast.modulatedLine().getWriteIndex(), plain.modulatedLine().getWriteIndex());
+                EXPECT_EQ(bitsOf(fast.modulatedLine().getReadPosition()),
+                          bitsOf(plain.modulatedLine().getReadPosition()));
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EveryVectorPath,
+                         ::testing::Values(VectorPath{"AVX2", simd::useAvx2, &CDelayLineFX::processAvx2},
+                                           VectorPath{"AVX-512", simd::useAvx512,
+                                                      &CDelayLineFX::processAvx512}),
+                         [](const auto& info)
+                         { return std::string(info.param.name == std::string("AVX2") ? "Avx2" : "Avx512"); });
+
+#if ZARVEX_HAVE_FLOAT_MODE
+TEST(CDelayLineFX, TailsDecayToZeroAndTheCallersFloatModeComesBack)
+{
+    // Full feedback, then silence: without flushing, the loop would keep circling
+    // values below the normal range for ever. process counts them as zero, and
+    // leaves the caller's floating-point mode (here with its own rounding mode
+    // bits set) as it found it.
+    CDelayLineFX core(48000.0f, 1024, 2, 50.0f, 0.0f);
+    setUp(core);
+    core.setFeedback(0.8f);
+    core.setWet(0.7f);
+    core.setLfoRate(0.3f);
+    core.setLfoDepth(0.5f);
+    core.setDelayTime(20.0f);
+    const unsigned before = _mm_getcsr();
+    const unsigned callers =
+        (before & ~(simd::CFlushSubnormals::kFlushToZero | simd::CFlushSubnormals::kSubnormalsAreZero)) |
+        0x6000u;
+    std::vector<float> a(1024, 0.5f), b(1024, -0.5f), outA(1024), outB(1024);
+    float* ip[2] = {a.data(), b.data()};
+    float* op[2] = {outA.data(), outB.data()};
+    _mm_setcsr(callers);
+    core.process(ip, op, 1024);
+    const unsigned after = _mm_getcsr();
+    _mm_setcsr(before);
+    EXPECT_EQ(after, callers);
+    std::fill(a.begin(), a.end(), 0.0f);
+    std::fill(b.begin(), b.end(), 0.0f);
+    // 0.968 per 20 ms pass reaches 2^-126 after about a minute.
+    for (int block = 0; block < 48000 * 90 / 1024; ++block)
+        core.process(ip, op, 1024);
+    for (int i = 0; i < 1024; ++i)
+    {
+        ASSERT_EQ(outA[i], 0.0f) << i;
+        ASSERT_EQ(outB[i], 0.0f) << i;
+    }
+}
+#endif

@@ -1,5 +1,6 @@
 #include "algo/CLfo.h"
 #include "algo/Simd.h"
+#include "algo/Sine.h"
 
 #include <gtest/gtest.h>
 
@@ -233,5 +234,55 @@ TEST(CLfo, DistinctGenerationNamesTheRowThatHoldsEachChannel)
                 ASSERT_EQ(all.isGliding(c), distinct.isGliding(c));
             }
         }
+    }
+}
+
+TEST(CLfo, ChannelsBehindTheFirstReadItsCurveBitForBit)
+{
+    // 5.1 phases: the channels behind channel 0 find their sine values in its
+    // history once it reaches them, and right after a rate or amplitude change
+    // compute them again. Every value must be the sine of its own counter, glided
+    // from the channel's last value, whatever the chunk sizes.
+    const int degrees[6] = {0, 90, 45, 0, 180, 135};
+    CLfo lfo(6, 48000.0f);
+    lfo.setRate(1.3f);
+    lfo.setAmplitude(50.0f);
+    lfo.setShape(0);
+    for (int c = 1; c < 6; ++c)
+        lfo.setPhase(degrees[c], c);
+    const int sizes[] = {1024, 333, 1, 1024, 17};
+    Chunk chunk(6, 1024);
+    std::vector<float> last(6, 0.0f);
+    for (int block = 0; block < 90; ++block)
+    {
+        if (block == 30)
+            lfo.setRate(2.9f);
+        if (block == 60)
+            lfo.setAmplitude(31.0f);
+        const int n = sizes[block % 5];
+        const float omega = (6.2831855f / 48000.0f) * lfo.getRate();
+        std::vector<int> counter(6);
+        std::vector<bool> gliding(6);
+        for (int c = 0; c < 6; ++c)
+        {
+            counter[c] = lfo.getSineCounter(c);
+            gliding[c] = lfo.isGliding(c);
+        }
+        lfo.generate(chunk.ptr.data(), n);
+        for (int c = 0; c < 6; ++c)
+            for (int j = 0; j < n; ++j)
+            {
+                const int k = counter[c] + j - lfo.getPhaseOffset(c);
+                float want = sine::sine(static_cast<float>(k) * omega) * lfo.getAmplitude();
+                if (gliding[c])
+                {
+                    const float v = want;
+                    want = 0.99992f * last[c] + 8e-5f * v;
+                    gliding[c] = !(std::fabs(v - want) < 0.08f);
+                }
+                ASSERT_EQ(0, std::memcmp(&want, &chunk.rows[c][j], sizeof want))
+                    << "block " << block << " channel " << c << " sample " << j;
+                last[c] = want;
+            }
     }
 }

@@ -128,3 +128,23 @@ TEST(Sine, VectorTriangleMatchesTheScalarCurve)
                     << c.position << " " << c.offset << " " << c.T << " j " << j;
         }
 }
+
+TEST(Sine, Avx512RunMatchesTheScalarSineBitForBit)
+{
+    if (!simd::useAvx512())
+        GTEST_SKIP() << "no AVX-512 (F, DQ, BW, VL) on this processor";
+    // Sixteen lanes at a time, the rest by eight and one; omegas and starts as for AVX2.
+    for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
+        for (int k0 : {0, -5, 12345, (1 << 30) - 2000, -(1 << 30), 2147483647 - 5000})
+            for (float omega : {2.1368e-5f, 1.4e-3f, 0.9f, 3.0f})
+            {
+                std::vector<float> vec(n + 1, -7.0f), ref(n + 1, -7.0f);
+                CLfo::sineRunAvx512(vec.data(), n, k0, omega, 3.5f);
+                for (int j = 0; j < n; ++j)
+                    ref[j] = sine::sine(static_cast<float>(k0 + j) * omega) * 3.5f;
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j]))
+                        << "n " << n << " k0 " << k0 << " omega " << omega << " j " << j;
+                EXPECT_EQ(vec[n], -7.0f);
+            }
+}

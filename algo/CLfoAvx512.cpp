@@ -1,0 +1,52 @@
+// The oscillator's sine run, sixteen values at a time on AVX-512 processors: the
+// same double-precision steps as sine::sine, lane by lane.
+#include "algo/CLfo.h"
+#include "algo/Simd.h"
+#include "algo/Sine.h"
+
+#if ZARVEX_HAVE_AVX512_PATH
+#include "algo/Avx512.h"
+
+ZARVEX_TARGET_AVX512 void CLfo::sineRunAvx512(float* out, int n, int k0, float omega, float A)
+{
+    const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512 vOmega = _mm512_set1_ps(omega);
+    const __m512 vA = _mm512_set1_ps(A);
+    const __m512d limit = _mm512_set1_pd(sine::kReducedLimit);
+    int j = 0;
+    for (; j + 16 <= n; j += 16)
+    {
+        const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(k0 + j), step);
+        const __m512 arg = _mm512_mul_ps(_mm512_cvtepi32_ps(k), vOmega);
+        const __m512d lo = _mm512_cvtps_pd(_mm512_castps512_ps256(arg));
+        const __m512d hi =
+            _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(arg), 1)));
+        const __mmask8 inLo = _mm512_cmp_pd_mask(_mm512_abs_pd(lo), limit, _CMP_LE_OQ);
+        const __mmask8 inHi = _mm512_cmp_pd_mask(_mm512_abs_pd(hi), limit, _CMP_LE_OQ);
+        if ((inLo & inHi) != 0xFF)
+        {
+            // A lane beyond the reduction's range: the scalar sine for all sixteen.
+            alignas(64) float a[16];
+            _mm512_store_ps(a, arg);
+            for (int l = 0; l < 16; ++l)
+                out[j + l] = sine::sine(a[l]) * A;
+            continue;
+        }
+        const __m256 sLo = _mm512_cvtpd_ps(sine::reducedSine(lo));
+        const __m256 sHi = _mm512_cvtpd_ps(sine::reducedSine(hi));
+        const __m512 s = _mm512_castpd_ps(
+            _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(sLo)), _mm256_castps_pd(sHi), 1));
+        _mm512_storeu_ps(out + j, _mm512_mul_ps(s, vA));
+    }
+    // The rest by eight and one at a time.
+    sineRunAvx2(out + j, n - j, k0 + j, omega, A);
+}
+
+#else
+
+void CLfo::sineRunAvx512(float* out, int n, int k0, float omega, float A)
+{
+    sineRunAvx2(out, n, k0, omega, A);
+}
+
+#endif

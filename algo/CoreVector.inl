@@ -1,0 +1,292 @@
+// The core's vector path for one lane type, included by the file of each
+// instruction set, which defines ZARVEX_PATH_TARGET as its target attribute
+// (everything here is built for that instruction set). V supplies the lane types and the few operations that
+// differ between instruction sets: loads, stores, the shift by one sample, conversions and the test of a
+// whole mask; the arithmetic is the kernels of DelayLineMath.h.
+//
+// Why blocks can go by vector: the channels share only their parameters and the
+// lines' positions, and the one recurrence (line input -> rings -> interpolated
+// read -> next line input) runs through the rings, which are read at least
+// several samples behind the write position. So, for a block of lanes whose
+// reads all lie before the block's writes, every read can be done first and the
+// line inputs follow from them; each lane then runs exactly the single-precision
+// operations of the sample-by-sample step in the same order. Any other block
+// (short delays, wraps of the rings, glides of the blend line) goes sample by
+// sample.
+
+namespace
+{
+
+// Fills core.positions for the next run samples, advancing both lines' shared
+// positions as run ticks do.
+template <typename V> ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run)
+{
+    const int M = core.blend.getRingLength();
+    const int L = core.modulated.getRingLength();
+    const float D = core.modulated.getDelay();
+    const float fL = static_cast<float>(L);
+    BlendPositions blend = core.blend.positions();
+    ModulatedPositions mod = core.modulated.positions();
+    int* blendReadFrames = core.positions.blendReadFrames;
+    int* blendWriteFrames = core.positions.blendWriteFrames;
+    int* writeFrames = core.positions.writeFrames;
+    float* readPositions = core.positions.readPositions;
+    // Without glides (the usual case) the ticks' steps reduce to counting on.
+    // Between two wraps, and while the read position stays inside one binade of at
+    // least 1 (where adding 1 is exact), every position is the start plus a whole
+    // number: those stretches are filled in one go.
+    int k = 0;
+    if (mod.glideCounter == 0 && blend.glideCounter == 0)
+    {
+        while (k < run)
+        {
+            int m = 0;
+            if (blend.readIndex >= 0 && blend.readIndex < M && blend.writeIndex >= 0 &&
+                blend.writeIndex < M && mod.writeIndex >= 0 && mod.writeIndex < L &&
+                mod.readPosition >= 1.0f && mod.readPosition < fL)
+            {
+                m = run - k;
+                m = m < M - blend.readIndex ? m : M - blend.readIndex;
+                m = m < M - blend.writeIndex ? m : M - blend.writeIndex;
+                m = m < L - mod.writeIndex ? m : L - mod.writeIndex;
+                int exponent = 0;
+                std::frexp(mod.readPosition, &exponent);
+                const double binadeEnd = std::ldexp(1.0, exponent);
+                const double bound =
+                    binadeEnd < static_cast<double>(fL) ? binadeEnd : static_cast<double>(fL);
+                // readPosition + j stays below bound for j < steps.
+                const int steps =
+                    static_cast<int>(std::ceil(bound - static_cast<double>(mod.readPosition))) - 1;
+                m = m < steps ? m : steps;
+            }
+            if (m >= 1)
+            {
+                // A vector of lanes at a time, then the rest.
+                constexpr int W = V::kWidth;
+                const typename V::I step = V::steps();
+                int j = 0;
+                for (; j + W <= m; j += W)
+                {
+                    V::storeInts(blendReadFrames + k + j, (blend.readIndex + j) + step);
+                    V::storeInts(blendWriteFrames + k + j, (blend.writeIndex + j) + step);
+                    V::storeInts(writeFrames + k + j, (mod.writeIndex + j) + step);
+                    V::store(readPositions + k + j, mod.readPosition + V::toFloat((j + 1) + step));
+                }
+                for (; j < m; ++j)
+                {
+                    blendReadFrames[k + j] = blend.readIndex + j;
+                    blendWriteFrames[k + j] = blend.writeIndex + j;
+                    writeFrames[k + j] = mod.writeIndex + j;
+                    readPositions[k + j] = mod.readPosition + static_cast<float>(j + 1);
+                }
+                // Only the last step can reach a wrap.
+                blend.readIndex += m;
+                if (blend.readIndex >= M)
+                    blend.readIndex -= M;
+                blend.writeIndex += m;
+                if (blend.writeIndex >= M)
+                    blend.writeIndex = 0;
+                mod.writeIndex += m;
+                if (mod.writeIndex >= L)
+                    mod.writeIndex = 0;
+                mod.readPosition = mod.readPosition + static_cast<float>(m);
+                k += m;
+                continue;
+            }
+            blendReadFrames[k] = blend.readIndex;
+            if (++blend.readIndex >= M)
+                blend.readIndex -= M;
+            blendWriteFrames[k] = blend.advanceWrite(M);
+            mod.readPosition += 1.0f;
+            readPositions[k] = mod.readPosition;
+            writeFrames[k] = mod.writeIndex;
+            mod.advance(D, L);
+            ++k;
+        }
+    }
+    for (; k < run; ++k)
+    {
+        blendReadFrames[k] = blend.advanceRead(M);
+        blendWriteFrames[k] = blend.advanceWrite(M);
+        mod.readPosition += 1.0f;
+        readPositions[k] = mod.readPosition;
+        writeFrames[k] = mod.writeIndex;
+        mod.advance(D, L);
+    }
+    core.blend.positions() = blend;
+    core.modulated.positions() = mod;
+}
+
+// Marks the blocks of V::kWidth samples whose shared positions allow the vector
+// path: both rings' writes and the blend reads run on by one without a wrap, and
+// the blend reads lie before its writes.
+template <typename V> ZARVEX_PATH_TARGET void markVectorBlocks(const delayline::CoreState& core, int run)
+{
+    constexpr int W = V::kWidth;
+    const int L = core.modulated.getRingLength();
+    const int M = core.blend.getRingLength();
+    const delayline::RunPositions& pos = core.positions;
+    const typename V::I step = V::steps();
+    for (int b = 0; b < run / W; ++b)
+    {
+        const int k = W * b;
+        const int write = pos.writeFrames[k];
+        const int blendRead = pos.blendReadFrames[k];
+        const int blendWrite = pos.blendWriteFrames[k];
+        bool ok = write + W - 1 < L && blendWrite + W - 1 < M && blendRead + W - 1 < M;
+        if (ok)
+            ok = V::all((V::loadInts(pos.writeFrames + k) == write + step) &
+                        (V::loadInts(pos.blendReadFrames + k) == blendRead + step) &
+                        (V::loadInts(pos.blendWriteFrames + k) == blendWrite + step));
+        if (ok)
+        {
+            int lag = blendWrite - blendRead;
+            if (lag < 0)
+                lag += M;
+            ok = lag == 0 || lag >= W;
+        }
+        pos.blockShared[b] = ok ? 1 : 0;
+    }
+}
+
+// One channel over a run: by vector where the block and the channel's reads allow
+// (with gathers where the reads are not consecutive frames), else sample by sample.
+template <typename V>
+ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delayline::ChannelRun& r,
+                                   delayline::ChannelState& st, const delayline::Mix<float>& scalarMix,
+                                   int run)
+{
+    using F = typename V::F;
+    constexpr int W = V::kWidth;
+    const int L = core.modulated.getRingLength();
+    const delayline::RunPositions& pos = core.positions;
+    const delayline::Mix<F> p = core.mix<F>();
+    const F zero = F{};
+    const typename V::I step = V::steps();
+    const int blocks = run / W;
+    // The carries as the last lanes of vectors while vector blocks follow each
+    // other; st holds them whenever a block goes sample by sample.
+    F carryBlend = delayline::splat<F>(st.blend);
+    F carryDelayed = delayline::splat<F>(st.delayed);
+    F carryFeedback = delayline::splat<F>(st.feedback);
+    bool carriesInVectors = true;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int k = W * b;
+        bool vector = pos.blockShared[b] != 0;
+        F frac = zero;
+        F a = zero;
+        F bNext = zero;
+        if (vector)
+        {
+            const F xr = delayline::readPoint(V::load(r.values + k), V::load(pos.readPositions + k), p);
+            const typename V::I i = V::truncate(xr);
+            frac = xr - V::toFloat(i);
+            // Inside [0, L) the sample step's further limits leave xr as it is;
+            // anything else (NaN included) goes sample by sample. The frames read,
+            // i and i + 1 (wrapped), must lie outside this block's writes
+            // [write, write + W - 1], which do not wrap.
+            const int write = pos.writeFrames[k];
+            const int base = i[0];
+            vector = V::all((xr >= zero) & (xr < p.ringLength));
+            if (vector && V::all(i == base + step) && base + W < L &&
+                (base + W < write || base > write + W - 1))
+            {
+                // The usual case: consecutive pairs base + e, base + e + 1 without a wrap.
+                a = V::load(r.modRow + base);
+                bNext = V::load(r.modRow + base + 1);
+            }
+            else if (vector)
+            {
+                // The read crosses a whole sample inside the block, or the ring's seam.
+                typename V::I j = i + 1;
+                j = j >= L ? j - L : j;
+                const int last = write + W - 1;
+                vector = V::all(((i < write) | (i > last)) & ((j < write) | (j > last)));
+                if (vector)
+                {
+                    a = V::gather(r.modRow, i);
+                    bNext = V::gather(r.modRow, j);
+                }
+            }
+        }
+        if (!vector)
+        {
+            if (carriesInVectors)
+            {
+                st.blend = carryBlend[W - 1];
+                st.delayed = carryDelayed[W - 1];
+                st.feedback = carryFeedback[W - 1];
+                carriesInVectors = false;
+            }
+            for (int e = k; e < k + W; ++e)
+                r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
+            continue;
+        }
+        if (!carriesInVectors)
+        {
+            carryBlend = delayline::splat<F>(st.blend);
+            carryDelayed = delayline::splat<F>(st.delayed);
+            carryFeedback = delayline::splat<F>(st.feedback);
+            carriesInVectors = true;
+        }
+        // All reads first, then the line inputs they make, then the writes.
+        const F x = delayline::finiteOrZero(V::load(r.x + k));
+        const F m = delayline::interpolate(a, bNext, frac);
+        const F blendOut = V::load(r.blendRow + pos.blendReadFrames[k]);
+        const F t = p.delayedGain * m;
+        const F feedbackState = t * p.feedback;
+        const F blendState = blendOut * p.blendGain;
+        const F delayedState = m * p.recirculation;
+        const F u = delayline::lineInput(x, V::previous(blendState, carryBlend),
+                                         V::previous(delayedState, carryDelayed),
+                                         V::previous(feedbackState, carryFeedback));
+        V::store(r.blendRow + pos.blendWriteFrames[k], u);
+        V::store(r.modRow + pos.writeFrames[k], u);
+        carryBlend = blendState;
+        carryDelayed = delayedState;
+        carryFeedback = feedbackState;
+        V::store(r.y + k, delayline::mixOutput(x, t, p));
+    }
+    if (carriesInVectors)
+    {
+        st.blend = carryBlend[W - 1];
+        st.delayed = carryDelayed[W - 1];
+        st.feedback = carryFeedback[W - 1];
+    }
+    for (int e = W * blocks; e < run; ++e)
+        r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
+}
+
+// The whole call: runs that one oscillator chunk serves, each in three stages:
+// the shared positions, which blocks they let go by vector, the channels.
+template <typename V>
+ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, float** out, int n)
+{
+    if (n > core.chunkLength)
+        n = core.chunkLength;
+    if (n <= 0)
+        return;
+    const delayline::Mix<float> scalarMix = core.mix<float>();
+    int i0 = 0;
+    while (i0 < n)
+    {
+        const int run = core.modulated.beginRun(n, n - i0);
+        fillRunPositions<V>(core, run);
+        markVectorBlocks<V>(core, run);
+        for (int c = 0; c < core.channels; ++c)
+        {
+            const delayline::ChannelRun r = {core.modulated.row(c), core.blend.row(c),
+                                             core.modulated.runValues(c), in[c] + i0, out[c] + i0};
+            delayline::ChannelState st = {core.blendState[c], core.delayedState[c], core.feedbackState[c]};
+            runChannel<V>(core, r, st, scalarMix, run);
+            core.blendState[c] = st.blend;
+            core.delayedState[c] = st.delayed;
+            core.feedbackState[c] = st.feedback;
+        }
+        core.modulated.endRun(run);
+        i0 += run;
+    }
+}
+
+} // namespace
