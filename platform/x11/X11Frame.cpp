@@ -40,7 +40,8 @@ class ErrorTrap
     }
     ~ErrorTrap()
     {
-        if (m_pDisplay)
+        // No round trip when no request went out since the last check.
+        if (m_pDisplay && NextRequest(m_pDisplay) != m_nCheckedRequest)
             XSync(m_pDisplay, False);
         t_pInnermost = m_pOuter;
         std::lock_guard<std::mutex> lock(s_mutex);
@@ -59,6 +60,7 @@ class ErrorTrap
     bool failed()
     {
         XSync(m_pDisplay, False);
+        m_nCheckedRequest = NextRequest(m_pDisplay);
         return m_nErrors != 0;
     }
     // The connection is about to close: nothing is left to wait for at the end.
@@ -81,6 +83,7 @@ class ErrorTrap
     Display* m_pDisplay;
     ErrorTrap* m_pOuter;
     int m_nErrors = 0;
+    unsigned long m_nCheckedRequest = 0;
     static thread_local ErrorTrap* t_pInnermost;
     // Editors of several plug-ins may run on several threads: one handler for all.
     static std::mutex s_mutex;
