@@ -261,41 +261,7 @@ formats)
     [ "$(frames "$name")" = 24000 ] || fail "$name: $(frames "$name") frames"
   done
   run --plugin "$FAKE_MODULE" in.wav out.rf64
-  [ "$(head -c 4 out.package)
-  # Two runs give the same archives; entries are owned by 0/0, dated from the last
-  # commit, and the Debian package puts the two files where they belong.
-  need dpkg-shlibdeps
-  need git
-  source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
-  git -C "$source" rev-parse HEAD >/dev/null 2>&1 || { echo "SKIP: not a git checkout"; exit 77; }
-  epoch=$(git -C "$source" log -1 --format=%ct)
-  for n in 1 2; do
-    DIST=$scratch/dist$n "$source/scripts/package.sh" "$ZARVEX_BUILD" "$scratch/no-windows-build" >/dev/null
-  done
-  for f in dist1/*; do
-    cmp -s "$f" "dist2/${f#dist1/}" || fail "$(basename "$f") differs between two runs"
-  done
-  tarball=$(ls dist1/*.tar.gz)
-  listing=$(tar -tvzf "$tarball" --numeric-owner)
-  [ -z "$(printf '%s
-' "$listing" | awk '$2 != "0/0"')" ] || fail "tar entries not owned by 0/0"
-  for want in README.md LICENSE editor.png Zarvex.so zarvex-render; do
-    case $listing in *"/$want"*) ;; *) fail "the archive lacks $want" ;; esac
-  done
-  stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M')
-  [ -z "$(printf '%s
-' "$listing" | grep -v "$stamp")" ] || fail "tar entries not dated $stamp"
-  deb=$(ls dist1/*.deb)
-  contents=$(dpkg-deb -c "$deb")
-  [ -z "$(printf '%s
-' "$contents" | awk '$2 != "root/root"')" ] || fail "deb entries not owned by root"
-  for want in ./usr/bin/zarvex-render ./usr/lib/vst/Zarvex.so ./usr/share/doc/zarvex/copyright; do
-    case $contents in *" $want"*) ;; *) fail "the package lacks $want" ;; esac
-  done
-  case $(dpkg-deb -f "$deb" Depends) in *libsndfile1*) ;; *) fail "Depends: $(dpkg-deb -f "$deb" Depends)" ;; esac
-  ;;
-
-rf64)" = RF64 ] || fail ".rf64 is not RF64"
+  [ "$(head -c 4 out.rf64)" = RF64 ] || fail ".rf64 is not RF64"
   # Equal renders give equal files, also a second later (no time stamps; Vorbis
   # streams carry a random serial number and are left out).
   for e in wav rf64 w64 aiff flac caf; do run --plugin "$FAKE_MODULE" in.wav "first.$e"; done
@@ -412,18 +378,15 @@ package)
   done
   tarball=$(ls dist1/*.tar.gz)
   listing=$(tar -tvzf "$tarball" --numeric-owner)
-  [ -z "$(printf '%s
-' "$listing" | awk '$2 != "0/0"')" ] || fail "tar entries not owned by 0/0"
+  [ -z "$(printf '%s\n' "$listing" | awk '$2 != "0/0"')" ] || fail "tar entries not owned by 0/0"
   for want in README.md LICENSE editor.png Zarvex.so zarvex-render; do
     case $listing in *"/$want"*) ;; *) fail "the archive lacks $want" ;; esac
   done
   stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M')
-  [ -z "$(printf '%s
-' "$listing" | grep -v "$stamp")" ] || fail "tar entries not dated $stamp"
+  [ -z "$(printf '%s\n' "$listing" | grep -v "$stamp")" ] || fail "tar entries not dated $stamp"
   deb=$(ls dist1/*.deb)
   contents=$(dpkg-deb -c "$deb")
-  [ -z "$(printf '%s
-' "$contents" | awk '$2 != "root/root"')" ] || fail "deb entries not owned by root"
+  [ -z "$(printf '%s\n' "$contents" | awk '$2 != "root/root"')" ] || fail "deb entries not owned by root"
   for want in ./usr/bin/zarvex-render ./usr/lib/vst/Zarvex.so ./usr/share/doc/zarvex/copyright; do
     case $contents in *" $want"*) ;; *) fail "the package lacks $want" ;; esac
   done
