@@ -15,8 +15,8 @@ packages=(
 if [ "${1:-}" = "--build-only" ]; then
   shift
 else
-  # The tests, the benchmarks and the demo's spectrogram.
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth sox)
+  # The tests, the benchmarks, the demo's spectrogram and the package test.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth sox dpkg-dev zip)
 fi
 packages+=("$@")
 

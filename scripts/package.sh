@@ -6,6 +6,7 @@
 # Every entry is owned by 0/0 and dated from the last commit, so two runs on the
 # same commit give the same bytes.
 # Usage: scripts/package.sh [LINUX_BUILD] [WINDOWS_BUILD]   (default build, build-windows)
+# Environment: DIST, the folder to write (default dist/, emptied first).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,7 +16,7 @@ windows=${2:-build-windows}
 version=$(grep -o 'Zarvex VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
 export SOURCE_DATE_EPOCH=$epoch TZ=UTC LC_ALL=C
-dist=$root/dist
+dist=${DIST:-$root/dist}
 stage=$dist/.stage
 say() { echo "package: $*"; }
 

@@ -362,6 +362,37 @@ install)
   case $out in *"classic flanger"*) ;; *) fail "VST_PATH: $out" ;; esac
   ;;
 
+package)
+  # Two runs give the same archives; entries are owned by 0/0, dated from the last
+  # commit, and the Debian package puts the two files where they belong.
+  need dpkg-shlibdeps
+  need git
+  source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+  git -C "$source" rev-parse HEAD >/dev/null 2>&1 || { echo "SKIP: not a git checkout"; exit 77; }
+  epoch=$(git -C "$source" log -1 --format=%ct)
+  for n in 1 2; do
+    DIST=$scratch/dist$n "$source/scripts/package.sh" "$ZARVEX_BUILD" "$scratch/no-windows-build" >/dev/null
+  done
+  for f in dist1/*; do
+    cmp -s "$f" "dist2/${f#dist1/}" || fail "$(basename "$f") differs between two runs"
+  done
+  tarball=$(ls dist1/*.tar.gz)
+  listing=$(tar -tvzf "$tarball" --numeric-owner)
+  [ -z "$(printf '%s\n' "$listing" | awk '$2 != "0/0"')" ] || fail "tar entries not owned by 0/0"
+  for want in README.md LICENSE editor.png Zarvex.so zarvex-render; do
+    case $listing in *"/$want"*) ;; *) fail "the archive lacks $want" ;; esac
+  done
+  stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M')
+  [ -z "$(printf '%s\n' "$listing" | grep -v "$stamp")" ] || fail "tar entries not dated $stamp"
+  deb=$(ls dist1/*.deb)
+  contents=$(dpkg-deb -c "$deb")
+  [ -z "$(printf '%s\n' "$contents" | awk '$2 != "root/root"')" ] || fail "deb entries not owned by root"
+  for want in ./usr/bin/zarvex-render ./usr/lib/vst/Zarvex.so ./usr/share/doc/zarvex/copyright; do
+    case $contents in *" $want"*) ;; *) fail "the package lacks $want" ;; esac
+  done
+  case $(dpkg-deb -f "$deb" Depends) in *libsndfile1*) ;; *) fail "Depends: $(dpkg-deb -f "$deb" Depends)" ;; esac
+  ;;
+
 rf64)
   # Over 4 GiB a .wav is RF64 with the full length.
   need sox
