@@ -1,6 +1,6 @@
-// The editor through the real module, as a host sees it, in a memory frame: the
-// private 'ZvxH' calls open it without a window, read its pixels and controls and
-// inject the mouse and keys.
+// The editor through the module, as a host sees it, in a memory frame: the 'ZvxH'
+// calls of the tests' build (the shipped module's objects plus that access) open
+// it without a window, read its pixels and controls and inject the mouse and keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>

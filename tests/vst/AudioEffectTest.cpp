@@ -40,7 +40,22 @@ class TalkativeEffect : public AudioEffectX
     }
     void setProgram(int32_t program) override { programs.push_back(program); }
     void setProgramName(char* name) override { lastName = name; }
+    // Programs 0 and 1 have names; the text is written either way.
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override
+    {
+        categories.push_back(category);
+        std::strcpy(text, kLong.c_str());
+        return index == 0 || index == 1;
+    }
+    // Only parameter 0 is described; the record is scribbled on either way.
+    bool getParameterProperties(int32_t index, VstParameterProperties* properties) override
+    {
+        std::memset(properties, 0x33, sizeof(*properties));
+        properties->flags = kVstParameterIsSwitch;
+        return index == 0;
+    }
     std::vector<int32_t> programs;
+    std::vector<int32_t> categories;
     std::string lastName;
 };
 
@@ -65,8 +80,9 @@ struct LengthCase
 TEST(AudioEffect, TextsAreCutToTheHostsBufferLengths)
 {
     const LengthCase cases[] = {
-        {effGetProgramName, 24}, {effGetParamName, 8},     {effGetParamLabel, 8},     {effGetParamDisplay, 8},
-        {effGetEffectName, 32},  {effGetVendorString, 64}, {effGetProductString, 64},
+        {effGetProgramName, 24},   {effGetParamName, 8},           {effGetParamLabel, 8},
+        {effGetParamDisplay, 8},   {effGetEffectName, 32},         {effGetVendorString, 64},
+        {effGetProductString, 64}, {effGetProgramNameIndexed, 24},
     };
     TalkativeEffect effect;
     AEffect* e = effect.getAeffect();
@@ -79,6 +95,37 @@ TEST(AudioEffect, TextsAreCutToTheHostsBufferLengths)
         EXPECT_EQ(text[c.length + 1], '#') << "opcode " << c.opcode;
         EXPECT_EQ(e->dispatcher(e, c.opcode, 0, 0, nullptr, 0.0f), 0) << "null text, opcode " << c.opcode;
     }
+}
+
+// The category travels in value; a program without name reaches the host as an
+// empty text and answer 0, whatever the effect left in its scratch text.
+TEST(AudioEffect, ProgramNameIndexedPassesTheCategoryAndRefusesWithAnEmptyText)
+{
+    TalkativeEffect effect;
+    AEffect* e = effect.getAeffect();
+    char text[64];
+    EXPECT_EQ(e->dispatcher(e, effGetProgramNameIndexed, 1, 7, text, 0.0f), 1);
+    EXPECT_EQ(std::string(text), std::string(24, 'w'));
+    std::memset(text, '#', sizeof(text));
+    EXPECT_EQ(e->dispatcher(e, effGetProgramNameIndexed, 2, -1, text, 0.0f), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(effect.categories, (std::vector<int32_t>{7, -1}));
+}
+
+// The host's record changes only when the effect describes the parameter.
+TEST(AudioEffect, ParameterPropertiesReachTheHostOnlyWhenAnswered)
+{
+    TalkativeEffect effect;
+    AEffect* e = effect.getAeffect();
+    VstParameterProperties p;
+    std::memset(&p, 0x5A, sizeof(p));
+    EXPECT_EQ(e->dispatcher(e, effGetParameterProperties, 1, 0, &p, 0.0f), 0);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&p);
+    for (size_t i = 0; i < sizeof(p); ++i)
+        ASSERT_EQ(bytes[i], 0x5A) << "byte " << i;
+    EXPECT_EQ(e->dispatcher(e, effGetParameterProperties, 0, 0, &p, 0.0f), 1);
+    EXPECT_EQ(p.flags, kVstParameterIsSwitch);
+    EXPECT_EQ(e->dispatcher(e, effGetParameterProperties, 0, 0, nullptr, 0.0f), 0);
 }
 
 TEST(AudioEffect, ProgramNumbersOutsideTheBankNeverArrive)
