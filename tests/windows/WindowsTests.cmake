@@ -44,4 +44,10 @@ if(TARGET Zarvex AND TARGET zarvex_hostlib AND TARGET zarvex_editor)
   add_dependencies(windows_tests Zarvex)
 endif()
 
-gtest_discover_tests(windows_tests WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests/windows)
+# Tests with real windows share one Wine desktop, whose mouse and focus they move:
+# one at a time.
+set(window_suites "EditorWindowTest.*:Win32FrameTest.*:Win32FrameFactory.*:Win32GuiSession.*")
+gtest_discover_tests(windows_tests WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests/windows
+                     TEST_FILTER "-${window_suites}")
+gtest_discover_tests(windows_tests WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests/windows
+                     TEST_FILTER "${window_suites}" PROPERTIES RESOURCE_LOCK winedesktop)
