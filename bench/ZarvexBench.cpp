@@ -329,7 +329,13 @@ int main(int argc, char** argv)
     printRatio(reporter, "triangle / sine, no arrangement", "BM_Module/0/512/1", none, ">= 1");
     printRatio(reporter, "triangle / sine, 5.1", "BM_Module/6/512/1", surround, ">= 1");
     printRatio(reporter, "stereo (2 ch) / 6 ch no arrangement", "BM_Module/2/512/0", none, ">= 0.8");
+    printRatio(reporter, "stereo (2 ch) / 6 ch 5.1", "BM_Module/2/512/0", surround, ">= 0.8");
     printRatio(reporter, "mono (1 ch) / 6 ch no arrangement", "BM_Module/1/512/0", none, ">= 0.8");
+    printRatio(reporter, "mono (1 ch) / 6 ch 5.1", "BM_Module/1/512/0", surround, ">= 0.8");
+    printRatio(reporter, "stereo triangle / 6 ch 5.1 triangle", "BM_Module/2/512/1", "BM_Module/6/512/1",
+               ">= 0.8");
+    printRatio(reporter, "mono triangle / 6 ch 5.1 triangle", "BM_Module/1/512/1", "BM_Module/6/512/1",
+               ">= 0.8");
     printRatio(reporter, "time of the decaying tail / time of noise", "BM_ModuleTail/0", "BM_ModuleTail/1",
                "<= 1.1");
     const double bytes = instanceBytes();
