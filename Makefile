@@ -59,7 +59,7 @@ bench:
 	@scripts/install-bench-deps.sh
 	$(MAKE) build
 	$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) $(BUILD)/bench/zarvex-bench --benchmark_min_time=0.2 \
-	  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+	  --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 windows:
 	scripts/windows.sh build

@@ -355,6 +355,13 @@ void CLfo::generateTriangle(int c, float* out, int n)
 
 void CLfo::triangleRun(float* out, int n, int position, int offset, int T, int H, float slope)
 {
+#if ZARVEX_HAVE_AVX512_PATH
+    if (simd::useAvx512())
+    {
+        triangleRunAvx512(out, n, position, offset, T, H, slope);
+        return;
+    }
+#endif
 #if ZARVEX_HAVE_AVX2_PATH
     if (simd::useAvx2())
     {

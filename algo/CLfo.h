@@ -61,6 +61,7 @@ class CLfo
     // The triangle's curve for positions position + j (wrapped once at T), without the glide.
     static void triangleRun(float* out, int n, int position, int offset, int T, int H, float slope);
     static void triangleRunAvx2(float* out, int n, int position, int offset, int T, int H, float slope);
+    static void triangleRunAvx512(float* out, int n, int position, int offset, int T, int H, float slope);
 
   private:
     int* m_pPhaseOffset;

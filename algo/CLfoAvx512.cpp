@@ -1,5 +1,6 @@
-// The oscillator's sine run, sixteen values at a time on AVX-512 processors: the
-// same double-precision steps as sine::sine, lane by lane.
+// The oscillator's runs sixteen values at a time on AVX-512 processors: the sine
+// with the same double-precision steps as sine::sine, lane by lane, and the
+// triangle with the scalar run's integer steps.
 #include "algo/CLfo.h"
 #include "algo/Simd.h"
 #include "algo/Sine.h"
@@ -42,7 +43,37 @@ ZARVEX_TARGET_AVX512 void CLfo::sineRunAvx512(float* out, int n, int k0, float o
     sineRunAvx2(out + j, n - j, k0 + j, omega, A);
 }
 
+ZARVEX_TARGET_AVX512 void CLfo::triangleRunAvx512(float* out, int n, int position, int offset, int T, int H,
+                                                  float slope)
+{
+    const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i vT = _mm512_set1_epi32(T);
+    const __m512i vH = _mm512_set1_epi32(H);
+    const __m512i vOffset = _mm512_set1_epi32(offset);
+    const __m512 vSlope = _mm512_set1_ps(slope);
+    const __m512 vOne = _mm512_set1_ps(1.0f);
+    int j = 0;
+    for (; j + 16 <= n; j += 16)
+    {
+        // The scalar steps: p wrapped once at T, k = p - offset wrapped once below 0,
+        // the rising or the falling side.
+        __m512i p = _mm512_add_epi32(_mm512_set1_epi32(position + j), step);
+        p = _mm512_mask_sub_epi32(p, _mm512_cmpge_epi32_mask(p, vT), p, vT);
+        __m512i k = _mm512_sub_epi32(p, vOffset);
+        k = _mm512_mask_add_epi32(k, _mm512_cmplt_epi32_mask(k, _mm512_setzero_si512()), k, vT);
+        const __m512i kk = _mm512_mask_sub_epi32(k, _mm512_cmpge_epi32_mask(k, vH), vT, k);
+        _mm512_storeu_ps(out + j, _mm512_sub_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(kk), vSlope), vOne));
+    }
+    // The rest by eight and one at a time.
+    triangleRunAvx2(out + j, n - j, position + j, offset, T, H, slope);
+}
+
 #else
+
+void CLfo::triangleRunAvx512(float* out, int n, int position, int offset, int T, int H, float slope)
+{
+    triangleRunAvx2(out, n, position, offset, T, H, slope);
+}
 
 void CLfo::sineRunAvx512(float* out, int n, int k0, float omega, float A)
 {

@@ -1,8 +1,9 @@
 // The core's vector path for one lane type, included by the file of each
 // instruction set, which defines ZARVEX_PATH_TARGET as its target attribute
-// (everything here is built for that instruction set). V supplies the lane types and the few operations that
-// differ between instruction sets: loads, stores, the shift by one sample, conversions and the test of a
-// whole mask; the arithmetic is the kernels of DelayLineMath.h.
+// (everything here is built for that instruction set). V supplies the lane types
+// and the few operations that differ between instruction sets: loads, stores,
+// gathers, the shift by one sample, conversions and the test of a whole mask;
+// the arithmetic is the kernels of DelayLineMath.h.
 //
 // Why blocks can go by vector: the channels share only their parameters and the
 // lines' positions, and the one recurrence (line input -> rings -> interpolated
@@ -10,9 +11,10 @@
 // several samples behind the write position. So, for a block of lanes whose
 // reads all lie before the block's writes, every read can be done first and the
 // line inputs follow from them; each lane then runs exactly the single-precision
-// operations of the sample-by-sample step in the same order. Any other block
-// (short delays, wraps of the rings, glides of the blend line) goes sample by
-// sample.
+// operations of the sample-by-sample step in the same order. A block whose reads
+// cross a whole sample or the ring's seam reads its frames with gathers; any
+// other block (short delays, wraps of the written stretch, glides of the blend
+// line) goes sample by sample.
 
 namespace
 {

@@ -16,6 +16,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -236,6 +237,41 @@ void BM_Peer(benchmark::State& state)
     state.SetLabel(peer.name);
     report(state, kModuleChannels, block);
 }
+
+// Zarvex and a peer block by block in turns on the same noise, each block timed on
+// its own, so that the machine's changing load falls on both alike. Args: layout
+// (no arrangement or 5.1), peer index; host blocks of 512, six channels.
+void BM_VersusPeer(benchmark::State& state)
+{
+    constexpr int block = 512;
+    const int layout = static_cast<int>(state.range(0));
+    const peers::PeerInfo& peer = peers::kPeers[state.range(1)];
+    auto host = startModule(layout, block);
+    peers::CPeerRack rack(peer, kRate, kModuleChannels, block);
+    if (!host || !rack.ok())
+    {
+        state.SkipWithError(host ? rack.error().c_str() : "the module does not load");
+        return;
+    }
+    Signal in(kModuleChannels, block), out(kModuleChannels, block);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration zarvex{}, other{};
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        host->process(in.pointers.data(), out.pointers.data(), block);
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        rack.process(in.pointers.data(), out.pointers.data(), block);
+        benchmark::ClobberMemory();
+        zarvex += t1 - t0;
+        other += Clock::now() - t1;
+    }
+    // How many times the peer's time Zarvex takes less: its ratio per channel-sample.
+    state.counters["ratio"] =
+        std::chrono::duration<double>(other).count() / std::chrono::duration<double>(zarvex).count();
+    state.SetLabel(std::string(layoutName(layout)) + " / " + peer.name);
+}
 #endif
 
 // Bytes the heap holds for one more instance of the module, started at 48 kHz
@@ -265,9 +301,12 @@ class CRatioReporter : public benchmark::ConsoleReporter
         {
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            auto it = run.counters.find("chSamples/s");
-            if ((single || median) && it != run.counters.end() && !run.error_occurred)
-                m_rates[run.run_name.str()] = it->second.value;
+            for (const char* counter : {"chSamples/s", "ratio"})
+            {
+                auto it = run.counters.find(counter);
+                if ((single || median) && it != run.counters.end() && !run.error_occurred)
+                    m_rates[run.run_name.str()] = it->second.value;
+            }
         }
     }
     // 0 when the case did not run.
@@ -301,6 +340,7 @@ BENCHMARK(BM_ModuleTail)->Arg(0)->Arg(1);
 BENCHMARK(BM_Core)->ArgsProduct({{kNoLayout, kSurround}, {0, 1, 2}});
 #if ZARVEX_BENCH_PEERS
 BENCHMARK(BM_Peer)->ArgsProduct({{0, 1}, {64, 512}});
+BENCHMARK(BM_VersusPeer)->ArgsProduct({{kNoLayout, kSurround}, {0, 1}});
 #endif
 
 int main(int argc, char** argv)
@@ -320,8 +360,19 @@ int main(int argc, char** argv)
     {
         const std::string peer = "BM_Peer/" + std::to_string(p) + "/512";
         const std::string name = peers::kPeers[p].name;
-        printRatio(reporter, ("6 ch, no arrangement / " + name).c_str(), none, peer, p == 0 ? ">= 1.2" : "-");
-        printRatio(reporter, ("6 ch, 5.1 / " + name).c_str(), surround, peer, p == 0 ? ">= 1.2" : "-");
+        const char* goal = p == 0 ? ">= 1.2" : "-";
+        printRatio(reporter, ("6 ch, no arrangement / " + name).c_str(), none, peer, goal);
+        printRatio(reporter, ("6 ch, 5.1 / " + name).c_str(), surround, peer, goal);
+        // The same from blocks timed in turns.
+        for (int layout : {kNoLayout, kSurround})
+        {
+            const std::string pair = "BM_VersusPeer/" + std::to_string(layout) + "/" + std::to_string(p);
+            const double ratio = reporter.rate(pair);
+            if (ratio > 0.0)
+                std::printf("  %-52s %6.2f x   (goal %s)\n",
+                            ("  in turns, 6 ch, " + std::string(layoutName(layout)) + " / " + name).c_str(),
+                            ratio, goal);
+        }
     }
 #else
     std::printf("  (no peer comparison: this build found no lilv)\n");
@@ -329,7 +380,13 @@ int main(int argc, char** argv)
     printRatio(reporter, "triangle / sine, no arrangement", "BM_Module/0/512/1", none, ">= 1");
     printRatio(reporter, "triangle / sine, 5.1", "BM_Module/6/512/1", surround, ">= 1");
     printRatio(reporter, "stereo (2 ch) / 6 ch no arrangement", "BM_Module/2/512/0", none, ">= 0.8");
+    printRatio(reporter, "stereo (2 ch) / 6 ch 5.1", "BM_Module/2/512/0", surround, ">= 0.8");
     printRatio(reporter, "mono (1 ch) / 6 ch no arrangement", "BM_Module/1/512/0", none, ">= 0.8");
+    printRatio(reporter, "mono (1 ch) / 6 ch 5.1", "BM_Module/1/512/0", surround, ">= 0.8");
+    printRatio(reporter, "stereo triangle / 6 ch 5.1 triangle", "BM_Module/2/512/1", "BM_Module/6/512/1",
+               ">= 0.8");
+    printRatio(reporter, "mono triangle / 6 ch 5.1 triangle", "BM_Module/1/512/1", "BM_Module/6/512/1",
+               ">= 0.8");
     printRatio(reporter, "time of the decaying tail / time of noise", "BM_ModuleTail/0", "BM_ModuleTail/1",
                "<= 1.1");
     const double bytes = instanceBytes();

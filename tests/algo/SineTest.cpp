@@ -148,3 +148,30 @@ TEST(Sine, Avx512RunMatchesTheScalarSineBitForBit)
                 EXPECT_EQ(vec[n], -7.0f);
             }
 }
+
+TEST(Sine, Avx512TriangleMatchesTheScalarCurve)
+{
+    if (!simd::useAvx512())
+        GTEST_SKIP() << "no AVX-512 (F, DQ, BW, VL) on this processor";
+    struct Case
+    {
+        int position, offset, T;
+    };
+    // Wraps of the position and of k inside a run, both sides of the peak.
+    for (const Case& c : {Case{0, 0, 220500}, Case{220400, 55125, 220500}, Case{5, 200, 1025},
+                          Case{1023, 1024, 1025}, Case{100, 0, 2048}, Case{1500, 1999, 2000}})
+        for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
+        {
+            if (n > c.T)
+                continue;
+            const float slope = (104.0f * 2.0f) / static_cast<float>(c.T);
+            std::vector<float> vec(n + 1, -7.0f), ref(n + 1, -7.0f);
+            CLfo::triangleRunAvx512(vec.data(), n, c.position, c.offset, c.T, c.T / 2, slope);
+            simd::setAvx2Allowed(false);
+            CLfo::triangleRun(ref.data(), n, c.position, c.offset, c.T, c.T / 2, slope);
+            simd::setAvx2Allowed(true);
+            for (int j = 0; j <= n; ++j)
+                ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j]))
+                    << c.position << " " << c.offset << " " << c.T << " j " << j;
+        }
+}
