@@ -188,8 +188,9 @@ TEST(CDelay, RingTooLongForAnIntIsNotAllocated)
 {
     for (int maxDelay : {CDelay<float>::kLongestDelay + 1, 1500000000, 2147483647})
     {
-        CBypass<float> delay(kChannels, maxDelay, 64);
+        CDelay<float> delay(kChannels, maxDelay);
         EXPECT_FALSE(delay.isAllocated()) << maxDelay;
+        EXPECT_FALSE(CBypass<float>(kChannels, maxDelay, 64).isAllocated()) << maxDelay;
         EXPECT_EQ(delay.getMaxDelay(), 0) << maxDelay;
         delay.setDelay(1024);
         EXPECT_EQ(delay.getLatency(), 0) << maxDelay;
@@ -199,8 +200,8 @@ TEST(CDelay, RingTooLongForAnIntIsNotAllocated)
         std::vector<std::vector<float>> result = stream(delay, 64, 200, false);
         EXPECT_EQ(result[1][199], inputAt(1, 199)) << maxDelay;
     }
-    CDelay<float> longest(1, 1 << 20);
-    EXPECT_TRUE(longest.isAllocated());
+    EXPECT_TRUE(CDelay<float>(1, 1 << 20).isAllocated());
+    EXPECT_TRUE(CBypass<float>(1, 1 << 20, 64).isAllocated());
 }
 
 TEST(CBypass, OffLeavesTheOutputAlone)
