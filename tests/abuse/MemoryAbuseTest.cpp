@@ -36,6 +36,18 @@ bool blockGives(hostlib::PluginHost& host, GuardedAudio& audio, int32_t frames, 
     return true;
 }
 
+// Starts the module at a rate, blocks of 512 announced, wet at 0, resumed.
+bool startDry(hostlib::PluginHost& host, float rate)
+{
+    if (!host.start(abuse::modulePath()))
+        return false;
+    host.setSampleRate(rate);
+    host.setBlockSize(512);
+    host.setParameter(kWet, 0.0f);
+    host.resume();
+    return true;
+}
+
 // With wet at 0 a fresh algorithm passes an impulse through after its latency.
 ::testing::AssertionResult passesImpulse(hostlib::PluginHost& host)
 {
@@ -78,11 +90,7 @@ TEST(Memory, FailedRebuildSilencesUntilASettingBuilds)
     {
         SCOPED_TRACE(std::string(c.what) + ", rate " + std::to_string(c.rate));
         hostlib::PluginHost host;
-        ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
-        host.setSampleRate(44100.0f);
-        host.setBlockSize(512);
-        host.setParameter(kWet, 0.0f);
-        host.resume();
+        ASSERT_TRUE(startDry(host, 44100.0f)) << host.error();
         ASSERT_TRUE(passesImpulse(host));
 
         const size_t failedBefore = abuse::failedAllocations();
@@ -113,11 +121,7 @@ TEST(Memory, FailedRebuildSilencesUntilASettingBuilds)
 TEST(Memory, ProcessingAllocatesNothingWhateverTheBlockLength)
 {
     hostlib::PluginHost host;
-    ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
-    host.setSampleRate(48000.0f);
-    host.setBlockSize(512);
-    host.setParameter(kWet, 0.0f);
-    host.resume();
+    ASSERT_TRUE(startDry(host, 48000.0f)) << host.error();
     GuardedAudio audio(6, 20000);
     const int32_t kBlocks[] = {512, 20000, 4096, 8193, 1, 512};
     std::vector<float> out;
