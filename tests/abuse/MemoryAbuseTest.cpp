@@ -148,6 +148,52 @@ TEST(Memory, ProcessingAllocatesNothingWhateverTheBlockLength)
     EXPECT_EQ(std::count(out.begin(), out.end(), 0.0f), static_cast<std::ptrdiff_t>(out.size()) - 1);
 }
 
+// The NaN that stuck: a block longer than announced used to rebuild the algorithm
+// on the audio thread, for the block size the host had last announced, which a
+// control thread may just have raised to something no memory holds. That build
+// failed, no algorithm was left, and every later block left the host's buffers
+// as they were (here NaN) until a resume. Now a long block goes through the
+// algorithm there is: with a control thread announcing huge and small blocks in
+// turn and every allocation of 256 MB or more failing, every block comes back
+// finite and the effect is still there afterwards.
+TEST(Memory, LongBlocksWhileAnotherThreadAnnouncesHugeOnes)
+{
+    hostlib::PluginHost host;
+    ASSERT_TRUE(startDry(host, 44100.0f)) << host.error();
+    abuse::FailingAllocations failing(256 << 20);
+    std::atomic<bool> stop{false};
+    std::thread control(
+        [&host, &stop]
+        {
+            for (int i = 0; !stop.load(); ++i)
+                host.setBlockSize(i % 2 ? 1 << 30 : 512);
+        });
+    Random random(950);
+    GuardedAudio audio(6, 4096);
+    static const int32_t kFrames[] = {512, 2048, 4096};
+    int nonFinite = 0;
+    for (int block = 0; block < abuse::scaled(3000) && nonFinite == 0; ++block)
+    {
+        const int32_t frames = kFrames[random.uniform(0, 2)];
+        for (size_t c = 0; c < 6; ++c)
+            for (int32_t i = 0; i < frames; ++i)
+            {
+                audio.in(c)[i] = random.uniformFloat(-1.0f, 1.0f);
+                audio.out(c)[i] = NAN;
+            }
+        host.process(audio.inputs(), audio.outputs(), frames);
+        nonFinite += audio.outputFinite() ? 0 : 1;
+    }
+    stop.store(true);
+    control.join();
+    EXPECT_EQ(nonFinite, 0);
+    // Silence through the latency first, then the impulse.
+    for (size_t c = 0; c < 6; ++c)
+        std::fill(audio.in(c), audio.in(c) + 2048, 0.0f);
+    host.process(audio.inputs(), audio.outputs(), 2048);
+    EXPECT_TRUE(passesImpulse(host));
+}
+
 // The storms run in a fresh process of this program (fork alone would copy the
 // locks other threads hold): it is this test again, told by the environment
 // which storms to run, under an address-space limit of `bytes` (none when 0).
