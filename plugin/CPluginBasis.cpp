@@ -380,6 +380,7 @@ unsigned char* CPluginBasis::programRecord(int32_t program) const
 
 void CPluginBasis::initPrograms()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
     if (m_pBank || m_nPrograms <= 0)
         return;
     int32_t valuesSize = 0;
@@ -387,7 +388,6 @@ void CPluginBasis::initPrograms()
         valuesSize += m_pParams ? m_pParams->getDataSize(i) : 4;
     m_nProgramSize = valuesSize + m_nProgramNameSize;
 
-    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
     size_t slotsPerProgram = static_cast<size_t>(m_nProgramParams) + 1;
     const size_t bankSize = static_cast<size_t>(m_nPrograms) * static_cast<size_t>(m_nProgramSize);
     m_pStagedBank.reset(new unsigned char[bankSize]());
@@ -608,13 +608,8 @@ int32_t CPluginBasis::getChunk(void** data, bool isProgram)
         std::memcpy(answer, m_pBank, static_cast<size_t>(m_nPrograms) * recordSize);
     if (m_pParams)
         writeLiveValues(current);
-    if (isProgram)
-    {
-        *data = answer;
-        return m_nProgramSize;
-    }
     *data = answer;
-    return m_nPrograms * m_nProgramSize;
+    return isProgram ? m_nProgramSize : m_nPrograms * m_nProgramSize;
 }
 
 int32_t CPluginBasis::setChunk(void* data, int32_t byteSize, bool isProgram)

@@ -59,7 +59,8 @@ struct Reader
     {
     }
     void join() { m_thread.join(); }
-    std::string m_fault;
+    std::string m_fault; // read once joined
+    std::atomic<bool> m_failed{false};
     std::atomic<int> m_reads{0};
 
   private:
@@ -89,6 +90,7 @@ struct Reader
                 m_fault =
                     "generation " + std::to_string(generation) + " read after " + std::to_string(newest);
             newest = std::max(newest, generation);
+            m_failed.store(!m_fault.empty());
             ++m_reads;
         }
     }
@@ -157,8 +159,8 @@ void bankUnderThreads(bool writes, uint32_t salt)
     Audio audio(host, stop, random.seed + 1);
     Reader first(host, stop, random.seed + 2), second(host, stop, random.seed + 3);
     const int operations = abuse::scaled(20000);
-    while (!writes && first.m_reads.load() + second.m_reads.load() < operations && first.m_fault.empty() &&
-           second.m_fault.empty())
+    while (!writes && first.m_reads.load() + second.m_reads.load() < operations && !first.m_failed.load() &&
+           !second.m_failed.load())
         std::this_thread::yield();
     for (int op = 0; writes && op < operations; ++op)
     {

@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
-
 namespace
 {
 
@@ -35,6 +33,18 @@ bool blockGives(hostlib::PluginHost& host, GuardedAudio& audio, int32_t frames, 
         for (int32_t i = 0; i < frames; ++i)
             if (audio.out(c)[i] != expected)
                 return false;
+    return true;
+}
+
+// Starts the module at a rate, blocks of 512 announced, wet at 0, resumed.
+bool startDry(hostlib::PluginHost& host, float rate)
+{
+    if (!host.start(abuse::modulePath()))
+        return false;
+    host.setSampleRate(rate);
+    host.setBlockSize(512);
+    host.setParameter(kWet, 0.0f);
+    host.resume();
     return true;
 }
 
@@ -80,11 +90,7 @@ TEST(Memory, FailedRebuildSilencesUntilASettingBuilds)
     {
         SCOPED_TRACE(std::string(c.what) + ", rate " + std::to_string(c.rate));
         hostlib::PluginHost host;
-        ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
-        host.setSampleRate(44100.0f);
-        host.setBlockSize(512);
-        host.setParameter(kWet, 0.0f);
-        host.resume();
+        ASSERT_TRUE(startDry(host, 44100.0f)) << host.error();
         ASSERT_TRUE(passesImpulse(host));
 
         const size_t failedBefore = abuse::failedAllocations();
@@ -107,23 +113,121 @@ TEST(Memory, FailedRebuildSilencesUntilASettingBuilds)
     }
 }
 
-// Runs f in a child process whose address space is limited to `bytes` (none when
-// 0) and answers its exit status, or 128 + the signal that ended it.
-int runInChild(size_t bytes, const std::function<int()>& f)
+// The audio thread allocates nothing, whatever the length of a block: with every
+// allocation failing, blocks far longer than announced still go through the
+// effect (an impulse comes out after the latency) and none of them asked for
+// memory. (A rebuild for a longer block used to allocate here, and short of
+// memory left the host's buffers as they were until the next resume.)
+TEST(Memory, ProcessingAllocatesNothingWhateverTheBlockLength)
 {
+    hostlib::PluginHost host;
+    ASSERT_TRUE(startDry(host, 48000.0f)) << host.error();
+    GuardedAudio audio(6, 20000);
+    const int32_t kBlocks[] = {512, 20000, 4096, 8193, 1, 512};
+    std::vector<float> out;
+    out.reserve(40000); // the test's own vector must not grow while allocations fail
+    const size_t failedBefore = abuse::failedAllocations();
+    {
+        abuse::FailingAllocations failing(1);
+        for (int32_t frames : kBlocks)
+        {
+            for (size_t c = 0; c < 6; ++c)
+                for (int32_t i = 0; i < frames; ++i)
+                {
+                    audio.in(c)[i] = out.empty() && i == 0 ? 1.0f : 0.0f;
+                    audio.out(c)[i] = NAN;
+                }
+            host.process(audio.inputs(), audio.outputs(), frames);
+            out.insert(out.end(), audio.out(4), audio.out(4) + frames);
+        }
+    }
+    EXPECT_EQ(abuse::failedAllocations(), failedBefore);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
+    ASSERT_GT(out.size(), static_cast<size_t>(kLatency));
+    EXPECT_EQ(out[kLatency], 1.0f);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0.0f), static_cast<std::ptrdiff_t>(out.size()) - 1);
+}
+
+// The NaN that stuck: a block longer than announced used to rebuild the algorithm
+// on the audio thread, for the block size the host had last announced, which a
+// control thread may just have raised to something no memory holds. That build
+// failed, no algorithm was left, and every later block left the host's buffers
+// as they were (here NaN) until a resume. Now a long block goes through the
+// algorithm there is: with a control thread announcing huge and small blocks in
+// turn and every allocation of 256 MB or more failing, every block comes back
+// finite and the effect is still there afterwards.
+TEST(Memory, LongBlocksWhileAnotherThreadAnnouncesHugeOnes)
+{
+    hostlib::PluginHost host;
+    ASSERT_TRUE(startDry(host, 44100.0f)) << host.error();
+    abuse::FailingAllocations failing(256 << 20);
+    std::atomic<bool> stop{false};
+    std::thread control(
+        [&host, &stop]
+        {
+            for (int i = 0; !stop.load(); ++i)
+                host.setBlockSize(i % 2 ? 1 << 30 : 512);
+        });
+    Random random(950);
+    GuardedAudio audio(6, 4096);
+    static const int32_t kFrames[] = {512, 2048, 4096};
+    int nonFinite = 0;
+    for (int block = 0; block < abuse::scaled(3000) && nonFinite == 0; ++block)
+    {
+        const int32_t frames = kFrames[random.uniform(0, 2)];
+        for (size_t c = 0; c < 6; ++c)
+            for (int32_t i = 0; i < frames; ++i)
+            {
+                audio.in(c)[i] = random.uniformFloat(-1.0f, 1.0f);
+                audio.out(c)[i] = NAN;
+            }
+        host.process(audio.inputs(), audio.outputs(), frames);
+        nonFinite += audio.outputFinite() ? 0 : 1;
+    }
+    stop.store(true);
+    control.join();
+    EXPECT_EQ(nonFinite, 0);
+    // Silence through the latency first, then the impulse.
+    for (size_t c = 0; c < 6; ++c)
+        std::fill(audio.in(c), audio.in(c) + 2048, 0.0f);
+    host.process(audio.inputs(), audio.outputs(), 2048);
+    EXPECT_TRUE(passesImpulse(host));
+}
+
+// The storms run in a fresh process of this program (fork alone would copy the
+// locks other threads hold): it is this test again, told by the environment
+// which storms to run, under an address-space limit of `bytes` (none when 0).
+// Answers its exit status, or 128 + the signal that ended it.
+constexpr const char* kChildVariable = "ZARVEX_STORM_CHILD";
+constexpr int kChildRan = 100;
+
+int runInChild(size_t bytes, uint32_t salt)
+{
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0)
+        return -2;
+    self[length] = 0;
+    std::string filter = "--gtest_filter=Memory.RandomCallsUnderAnAddressSpaceLimit";
+    std::string mode = std::string(kChildVariable) + "=" + std::to_string(salt);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    environment.push_back(mode);
+    std::vector<char*> argv = {self, filter.data(), nullptr};
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0)
     {
-        if (bytes)
-        {
-            rlimit limit{bytes, bytes};
-            if (setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(90);
-        }
-        const int status = f();
-        std::fflush(nullptr);
-        _exit(status);
+        rlimit limit{bytes, bytes};
+        if (bytes && setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(90);
+        execve(self, argv.data(), envp.data());
+        _exit(91);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid)
@@ -233,6 +337,13 @@ int randomStorms(uint32_t salt)
 // every size computation.
 TEST(Memory, RandomCallsUnderAnAddressSpaceLimit)
 {
+    if (const char* salt = std::getenv(kChildVariable))
+    {
+        // 100 and up: the storms ran (a child that ran no test would exit with 0).
+        const int status = randomStorms(static_cast<uint32_t>(std::strtoul(salt, nullptr, 10)));
+        std::fflush(nullptr);
+        _exit(kChildRan + status);
+    }
     abuse::Watchdog watchdog(abuse::kBudget, abuse::baseSeed());
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const size_t limit = 0;
@@ -241,8 +352,8 @@ TEST(Memory, RandomCallsUnderAnAddressSpaceLimit)
 #endif
     for (uint32_t run = 0; run < 3; ++run)
     {
-        const int status = runInChild(limit, [run] { return randomStorms(900 + run); });
-        EXPECT_EQ(status, 0) << "run " << run << " (seed salt " << 900 + run << ")";
+        const int status = runInChild(limit, 900 + run);
+        EXPECT_EQ(status, kChildRan) << "run " << run << " (seed salt " << 900 + run << ")";
     }
 }
 

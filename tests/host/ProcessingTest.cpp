@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(HostBlocks, Latency,
                                            LatencyCase{4096, false}, LatencyCase{100, true},
                                            LatencyCase{1024, true}, LatencyCase{4096, true}));
 
-TEST_F(PluginTest, LongerBlockThanAnnouncedIsProcessedAfterARebuild)
+TEST_F(PluginTest, LongerBlockThanAnnouncedIsProcessedInPieces)
 {
     host.setBlockSize(512);
     dryOnly(host);
@@ -107,6 +107,77 @@ TEST_F(PluginTest, LongerBlockThanAnnouncedIsProcessedAfterARebuild)
         EXPECT_EQ(std::count(out[ch].begin(), out[ch].end(), 0.0f), 2047);
     }
     EXPECT_EQ(host.effect()->initialDelay, kLatency);
+}
+
+// Noise of channel c at stream position t, the same however the stream is cut.
+float noiseAt(size_t c, uint32_t t)
+{
+    uint32_t h = (t + 1u) * 2654435761u ^ static_cast<uint32_t>(c + 1) * 40503u;
+    h ^= h >> 13;
+    h *= 2246822519u;
+    return static_cast<float>(h >> 8) / 16777216.0f - 0.5f;
+}
+
+// The stream of every channel through a module with `announced` as its block
+// size, cut into the given blocks.
+std::vector<std::vector<float>> noiseThrough(int32_t announced, const std::vector<int32_t>& blocks,
+                                             bool inPlace)
+{
+    hostlib::PluginHost host;
+    EXPECT_TRUE(host.start(host_support::modulePath())) << host.error();
+    host.setSampleRate(48000.0f);
+    host.setBlockSize(announced);
+    host.resume();
+    std::vector<std::vector<float>> result(6);
+    uint32_t position = 0;
+    for (int32_t frames : blocks)
+    {
+        Audio audio(frames, inPlace, 0.0f);
+        for (size_t c = 0; c < 6; ++c)
+            for (int32_t i = 0; i < frames; ++i)
+                audio.in[c][static_cast<size_t>(i)] = noiseAt(c, position + static_cast<uint32_t>(i));
+        host.process(audio.inPtr, audio.outPtr, frames);
+        for (size_t c = 0; c < 6; ++c)
+            result[c].insert(result[c].end(), audio.outPtr[c], audio.outPtr[c] + frames);
+        position += static_cast<uint32_t>(frames);
+    }
+    return result;
+}
+
+// One block longer than announced mid-stream, flanged and with feedback: the
+// output is that of the same stream in announced-size blocks, sample for sample
+// (no silence, no lost input, no step), in separate and in shared buffers.
+TEST(LongBlocks, MidStreamEqualsTheSameStreamInAnnouncedBlocks)
+{
+    struct Case
+    {
+        int32_t announced;
+        std::vector<int32_t> blocks;
+    };
+    const Case cases[] = {
+        {512, {512, 512, 512, 2048, 512, 4096, 512}},
+        {256, {256, 20000, 256, 256}},
+        {1024, {1024, 1025, 1023, 8192, 1024}},
+    };
+    for (const Case& c : cases)
+        for (bool inPlace : {false, true})
+        {
+            int32_t total = 0;
+            for (int32_t frames : c.blocks)
+                total += frames;
+            std::vector<int32_t> announcedBlocks(static_cast<size_t>(total / c.announced), c.announced);
+            if (total % c.announced)
+                announcedBlocks.push_back(total % c.announced);
+            auto withLong = noiseThrough(c.announced, c.blocks, inPlace);
+            auto reference = noiseThrough(c.announced, announcedBlocks, inPlace);
+            for (size_t ch = 0; ch < 6; ++ch)
+            {
+                ASSERT_EQ(withLong[ch].size(), reference[ch].size());
+                EXPECT_TRUE(withLong[ch] == reference[ch])
+                    << "announced " << c.announced << (inPlace ? ", in place" : "") << ", channel " << ch;
+            }
+            EXPECT_GT(*std::max_element(withLong[0].begin() + 2 * kLatency, withLong[0].end()), 0.05f);
+        }
 }
 
 struct LayoutCase

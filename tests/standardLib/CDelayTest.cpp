@@ -182,6 +182,28 @@ TEST(CDelay, DelayBeyondTheMaximumIsHeldToIt)
     EXPECT_EQ(v, 1.0f);
 }
 
+// A ring longer than an int can count (maxDelay from a rate of 1e9 Hz and up) is
+// not allocated: the line reports it, holds a delay of 0 and never indexes a ring.
+TEST(CDelay, RingTooLongForAnIntIsNotAllocated)
+{
+    for (int maxDelay : {CDelay<float>::kLongestDelay + 1, 1500000000, 2147483647})
+    {
+        CDelay<float> delay(kChannels, maxDelay);
+        EXPECT_FALSE(delay.isAllocated()) << maxDelay;
+        EXPECT_FALSE(CBypass<float>(kChannels, maxDelay, 64).isAllocated()) << maxDelay;
+        EXPECT_EQ(delay.getMaxDelay(), 0) << maxDelay;
+        delay.setDelay(1024);
+        EXPECT_EQ(delay.getLatency(), 0) << maxDelay;
+        float frame[kChannels] = {0.5f, -0.5f};
+        delay.processFrameInPlace(frame);
+        EXPECT_EQ(frame[0], 0.5f);
+        std::vector<std::vector<float>> result = stream(delay, 64, 200, false);
+        EXPECT_EQ(result[1][199], inputAt(1, 199)) << maxDelay;
+    }
+    EXPECT_TRUE(CDelay<float>(1, 1 << 20).isAllocated());
+    EXPECT_TRUE(CBypass<float>(1, 1 << 20, 64).isAllocated());
+}
+
 TEST(CBypass, OffLeavesTheOutputAlone)
 {
     CBypass<float> bypass(1, 1024, 256);
