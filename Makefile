@@ -8,7 +8,7 @@ TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-linux test-asan test-tsan demo bench windows test-windows install package clean
+.PHONY: all deps build format-check test test-linux test-asan test-tsan demo bench windows test-windows install package clean
 
 all: build
 
@@ -36,7 +36,11 @@ test-tsan: deps
 	cmake --build $(TSAN_BUILD) -j$(JOBS)
 	TSAN_OPTIONS=second_deadlock_stack=1 scripts/with-x.sh ctest --test-dir $(TSAN_BUILD) -L threads --output-on-failure -j$(JOBS)
 
-test: test-linux test-asan test-tsan
+# Formatting first: a quick check before the long builds.
+format-check: deps
+	@scripts/check-format.sh
+
+test: format-check test-linux test-asan test-tsan
 	@if [ -x scripts/windows.sh ]; then scripts/windows.sh test; fi
 
 # Sixteen seconds of stereo material, two full sweeps of the classic flanger, and

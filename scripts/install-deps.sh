@@ -15,8 +15,9 @@ packages=(
 if [ "${1:-}" = "--build-only" ]; then
   shift
 else
-  # The tests, the benchmarks, the demo's spectrogram and the package test.
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth sox dpkg-dev zip)
+  # The tests, the benchmarks, the demo's spectrogram, the package test and the
+  # format check.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth sox dpkg-dev zip clang-format)
 fi
 packages+=("$@")
 

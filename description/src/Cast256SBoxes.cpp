@@ -5,6 +5,7 @@
 namespace cast256::detail
 {
 
+// clang-format off
 const uint32_t kSBox[4][256] = {
     {
         0x30fb40d4, 0x9fa0ff0b, 0x6beccd2f, 0x3f258c7a, 0x1e213f2f, 0x9c004dd3,
@@ -187,5 +188,6 @@ const uint32_t kSBox[4][256] = {
         0x13ecf0b0, 0xd3ffb372, 0x3f85c5c1, 0x0aef7ed2,
     },
 };
+// clang-format on
 
 } // namespace cast256::detail

@@ -50,6 +50,7 @@ def write_table(boxes, path):
         "namespace cast256::detail",
         "{",
         "",
+        "// clang-format off",
         "const uint32_t kSBox[4][256] = {",
     ]
     for box in boxes:
@@ -58,7 +59,7 @@ def write_table(boxes, path):
             words = ", ".join("0x%08x" % w for w in box[i:i + 6])
             out.append("        " + words + ",")
         out.append("    },")
-    out += ["};", "", "} // namespace cast256::detail", ""]
+    out += ["};", "// clang-format on", "", "} // namespace cast256::detail", ""]
     with open(path, "w", encoding="ascii", newline="\n") as f:
         f.write("\n".join(out))
 
