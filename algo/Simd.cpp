@@ -29,14 +29,20 @@ bool detectAvx512()
 }
 
 // Detected when the module loads, so that no first call on the audio thread waits
-// for a guarded initialisation.
-const bool g_bHasAvx2 = detectAvx2();
-const bool g_bHasAvx512 = detectAvx512();
+// for a guarded initialisation. Atomics, because the loader's own lock, which orders
+// this store before any thread's use, is invisible to ThreadSanitizer.
+std::atomic<bool> g_bHasAvx2{false};
+std::atomic<bool> g_bHasAvx512{false};
+const bool g_bDetected = [] {
+    g_bHasAvx2.store(detectAvx2(), std::memory_order_relaxed);
+    g_bHasAvx512.store(detectAvx512(), std::memory_order_relaxed);
+    return true;
+}();
 } // namespace
 
 bool simd::useAvx512()
 {
-    return g_bHasAvx512 && g_bAvx512Allowed.load(std::memory_order_relaxed) && useAvx2();
+    return g_bHasAvx512.load(std::memory_order_relaxed) && g_bAvx512Allowed.load(std::memory_order_relaxed) && useAvx2();
 }
 
 void simd::setAvx512Allowed(bool allowed)
@@ -46,7 +52,7 @@ void simd::setAvx512Allowed(bool allowed)
 
 bool simd::useAvx2()
 {
-    return g_bHasAvx2 && g_bAvx2Allowed.load(std::memory_order_relaxed);
+    return g_bHasAvx2.load(std::memory_order_relaxed) && g_bAvx2Allowed.load(std::memory_order_relaxed);
 }
 
 void simd::setAvx2Allowed(bool allowed)
