@@ -33,7 +33,8 @@ bool detectAvx512()
 // this store before any thread's use, is invisible to ThreadSanitizer.
 std::atomic<bool> g_bHasAvx2{false};
 std::atomic<bool> g_bHasAvx512{false};
-const bool g_bDetected = [] {
+const bool g_bDetected = []
+{
     g_bHasAvx2.store(detectAvx2(), std::memory_order_relaxed);
     g_bHasAvx512.store(detectAvx512(), std::memory_order_relaxed);
     return true;
@@ -42,7 +43,8 @@ const bool g_bDetected = [] {
 
 bool simd::useAvx512()
 {
-    return g_bHasAvx512.load(std::memory_order_relaxed) && g_bAvx512Allowed.load(std::memory_order_relaxed) && useAvx2();
+    return g_bHasAvx512.load(std::memory_order_relaxed) && g_bAvx512Allowed.load(std::memory_order_relaxed) &&
+           useAvx2();
 }
 
 void simd::setAvx512Allowed(bool allowed)

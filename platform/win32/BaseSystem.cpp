@@ -35,7 +35,8 @@ std::wstring toWide(const char* text)
 HMODULE ownModule()
 {
     HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCWSTR>(&ownModule), &module))
         return nullptr;
     return module;
@@ -52,7 +53,8 @@ void systemErrorBox(const char* text, const char* caption)
 // GetTickCount only moves in steps of 10 to 16 ms, too coarse for idle pacing.
 uint32_t systemTickCountMs()
 {
-    static const LONGLONG frequency = [] {
+    static const LONGLONG frequency = []
+    {
         LARGE_INTEGER f{};
         return QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? f.QuadPart : 0;
     }();

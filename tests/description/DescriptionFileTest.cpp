@@ -40,8 +40,9 @@ class PluginDescription : public ::testing::Test
   protected:
     void SetUp() override
     {
-        std::istringstream in(std::string(reinterpret_cast<const char*>(kDescriptionXml), kDescriptionXmlLength),
-                              std::ios::binary);
+        std::istringstream in(
+            std::string(reinterpret_cast<const char*>(kDescriptionXml), kDescriptionXmlLength),
+            std::ios::binary);
         testing::internal::CaptureStdout();
         m_reader.parse(in);
         m_output = testing::internal::GetCapturedStdout();

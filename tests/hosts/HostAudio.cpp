@@ -27,7 +27,8 @@ bool readAudio(const std::string& path, Audio& audio, std::string& error)
     }
     audio.sampleRate = info.samplerate;
     audio.format = info.format;
-    audio.channels.assign(static_cast<size_t>(info.channels), std::vector<float>(static_cast<size_t>(info.frames)));
+    audio.channels.assign(static_cast<size_t>(info.channels),
+                          std::vector<float>(static_cast<size_t>(info.frames)));
     for (sf_count_t i = 0; i < info.frames; ++i)
         for (int c = 0; c < info.channels; ++c)
             audio.channels[static_cast<size_t>(c)][static_cast<size_t>(i)] =
@@ -51,7 +52,8 @@ bool writeAudio(const std::string& path, const Audio& audio, std::string& error)
     std::vector<float> interleaved(static_cast<size_t>(frames) * audio.channels.size());
     for (int64_t i = 0; i < frames; ++i)
         for (size_t c = 0; c < audio.channels.size(); ++c)
-            interleaved[static_cast<size_t>(i) * audio.channels.size() + c] = audio.channels[c][static_cast<size_t>(i)];
+            interleaved[static_cast<size_t>(i) * audio.channels.size() + c] =
+                audio.channels[c][static_cast<size_t>(i)];
     const sf_count_t put = sf_writef_float(file, interleaved.data(), frames);
     const int closed = sf_close(file);
     if (put != frames || closed != 0)

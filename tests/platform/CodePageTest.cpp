@@ -16,12 +16,12 @@ struct WesternCase
 // Accented letters and the 0x80 block of Windows-1252, one byte per character.
 const WesternCase kWesternCases[] = {
     {"Hz", "Hz"},
-    {"\xC2\xB5s", "\xB5s"},                 // micro sign
-    {"Caf\xC3\xA9", "Caf\xE9"},             // e acute
-    {"\xE2\x82\xAC 5", "\x80 5"},           // euro sign lives at 0x80
-    {"\xC5\x93uvre", "\x9Cuvre"},           // oe ligature at 0x9C
-    {"\xE2\x80\x94", "\x97"},               // em dash
-    {"\xE2\x98\x83", "?"},                  // snowman: not in the code page
+    {"\xC2\xB5s", "\xB5s"},       // micro sign
+    {"Caf\xC3\xA9", "Caf\xE9"},   // e acute
+    {"\xE2\x82\xAC 5", "\x80 5"}, // euro sign lives at 0x80
+    {"\xC5\x93uvre", "\x9Cuvre"}, // oe ligature at 0x9C
+    {"\xE2\x80\x94", "\x97"},     // em dash
+    {"\xE2\x98\x83", "?"},        // snowman: not in the code page
     {"", ""},
 };
 
@@ -44,7 +44,10 @@ TEST(CodePage, Utf8ToWesternAndBack)
 TEST(CodePage, MalformedUtf8BecomesQuestionMark)
 {
     char out[16];
-    platform::utf8ToCodePage(platform::kCodePageWestern, "a\xC3" "b\xFF", out, sizeof(out));
+    platform::utf8ToCodePage(platform::kCodePageWestern,
+                             "a\xC3"
+                             "b\xFF",
+                             out, sizeof(out));
     // The byte after a broken lead byte is kept.
     EXPECT_EQ(std::string(out), "a?b?");
 }

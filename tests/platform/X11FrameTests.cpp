@@ -121,7 +121,8 @@ TEST_F(X11FrameTest, IsAChildOfTheHostWindow)
 TEST_F(X11FrameTest, PresentShowsTheSurfaceArea)
 {
     // The frame draws on its own connection: the server may serve our reads first.
-    auto settlesTo = [&](int x, int y, uint32_t rgb) {
+    auto settlesTo = [&](int x, int y, uint32_t rgb)
+    {
         return xtest::waitFor(
             display, [] {}, [&] { return xtest::windowPixel(display, child, x, y) == rgb; });
     };

@@ -19,9 +19,9 @@ struct CodePageCase
 
 const CodePageCase kCases[] = {
     {1251, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xCF\xF0\xE8\xE2\xE5\xF2"}, // Russian "hello"
-    {1253, "\xCE\xB1\xCE\xB2", "\xE1\xE2"},                                                // Greek alpha beta
-    {932, "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B"},                                 // Japanese "Japan"
-    {1250, "\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xA3\xF3\x64\x9F"},                            // Polish "Lodz"
+    {1253, "\xCE\xB1\xCE\xB2", "\xE1\xE2"},                     // Greek alpha beta
+    {932, "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B"},      // Japanese "Japan"
+    {1250, "\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xA3\xF3\x64\x9F"}, // Polish "Lodz"
 };
 
 TEST(WindowsCodePage, ConvertsBothWays)

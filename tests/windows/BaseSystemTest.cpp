@@ -35,7 +35,8 @@ BOOL CALLBACK inspectChild(HWND child, LPARAM user)
         search->found = true;
     wchar_t windowClass[32] = {};
     GetClassNameW(child, windowClass, 32);
-    if (_wcsicmp(windowClass, L"Static") == 0 && (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+    if (_wcsicmp(windowClass, L"Static") == 0 &&
+        (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
         search->icon = true;
     return TRUE;
 }
@@ -46,10 +47,12 @@ TEST(WindowsMessageBox, TopMostWithoutOwnerWithErrorIcon)
 {
     platform::setMessageSink(nullptr, nullptr);
     std::atomic<bool> returned{false};
-    std::thread shower([&] {
-        platform::showErrorBox("Error 21", "Zarvex66 \xC3\xBC"); // caption with u umlaut
-        returned = true;
-    });
+    std::thread shower(
+        [&]
+        {
+            platform::showErrorBox("Error 21", "Zarvex66 \xC3\xBC"); // caption with u umlaut
+            returned = true;
+        });
     HWND box = nullptr;
     for (int i = 0; i < 500 && !box; ++i)
     {
@@ -92,7 +95,8 @@ TEST(WindowsClock, CountsMillisecondsFinerThanTheSystemTick)
     platform::sleepMs(40);
     uint32_t last = platform::tickCountMs();
     QueryPerformanceCounter(&end);
-    double elapsed = static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    double elapsed =
+        static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
     EXPECT_GE(last - first, 39u);
     EXPECT_LE(static_cast<double>(last - first), elapsed + 1.0);
     // Two readings 2 ms apart differ: no 10 to 16 ms steps.
