@@ -10,6 +10,12 @@
 #if ZARVEX_HAVE_AVX512_PATH
 #include "algo/Avx512.h"
 
+// GCC 12 takes the undefined vectors its AVX-512 conversion intrinsics start from
+// for uninitialised values once they are inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace
 {
 // out[l] = sine((k + l) x omega) x A for l < 16, every argument inside the reduction's range.
