@@ -5,8 +5,34 @@
 #include "algo/Simd.h"
 #include "algo/Sine.h"
 
+#include <cmath>
+
 #if ZARVEX_HAVE_AVX512_PATH
 #include "algo/Avx512.h"
+
+// GCC 12 takes the undefined vectors its AVX-512 conversion intrinsics start from
+// for uninitialised values once they are inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace
+{
+// out[l] = sine((k + l) x omega) x A for l < 16, every argument inside the reduction's range.
+ZARVEX_TARGET_AVX512 inline void sixteenSines(float* out, int k, __m512 vOmega, __m512 vA)
+{
+    const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512 arg =
+        _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(k), step)), vOmega);
+    const __m512d lo = _mm512_cvtps_pd(_mm512_castps512_ps256(arg));
+    const __m512d hi = _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(arg), 1)));
+    const __m256 sLo = _mm512_cvtpd_ps(sine::reducedSine(lo));
+    const __m256 sHi = _mm512_cvtpd_ps(sine::reducedSine(hi));
+    const __m512 s = _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(sLo)), _mm256_castps_pd(sHi), 1));
+    _mm512_storeu_ps(out, _mm512_mul_ps(s, vA));
+}
+} // namespace
 
 ZARVEX_TARGET_AVX512 void CLfo::sineRunAvx512(float* out, int n, int k0, float omega, float A)
 {
@@ -14,6 +40,18 @@ ZARVEX_TARGET_AVX512 void CLfo::sineRunAvx512(float* out, int n, int k0, float o
     const __m512 vOmega = _mm512_set1_ps(omega);
     const __m512 vA = _mm512_set1_ps(A);
     const __m512d limit = _mm512_set1_pd(sine::kReducedLimit);
+    const int whole = n - n % 16;
+    // |float(k) x omega| grows with |k|, so the run's largest argument is at one of
+    // its ends: when both are inside the reduction's range, every lane is.
+    const double first = std::fabs(static_cast<double>(static_cast<float>(k0) * omega));
+    const double last = std::fabs(static_cast<double>(static_cast<float>(k0 + whole - 1) * omega));
+    if (whole > 0 && first <= sine::kReducedLimit && last <= sine::kReducedLimit)
+    {
+        for (int j = 0; j < whole; j += 16)
+            sixteenSines(out + j, k0 + j, vOmega, vA);
+        sineRunAvx2(out + whole, n - whole, k0 + whole, omega, A);
+        return;
+    }
     int j = 0;
     for (; j + 16 <= n; j += 16)
     {
@@ -33,11 +71,7 @@ ZARVEX_TARGET_AVX512 void CLfo::sineRunAvx512(float* out, int n, int k0, float o
                 out[j + l] = sine::sine(a[l]) * A;
             continue;
         }
-        const __m256 sLo = _mm512_cvtpd_ps(sine::reducedSine(lo));
-        const __m256 sHi = _mm512_cvtpd_ps(sine::reducedSine(hi));
-        const __m512 s = _mm512_castpd_ps(
-            _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(sLo)), _mm256_castps_pd(sHi), 1));
-        _mm512_storeu_ps(out + j, _mm512_mul_ps(s, vA));
+        sixteenSines(out + j, k0 + j, vOmega, vA);
     }
     // The rest by eight and one at a time.
     sineRunAvx2(out + j, n - j, k0 + j, omega, A);

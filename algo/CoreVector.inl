@@ -33,6 +33,12 @@ template <typename V> ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreSt
     int* blendWriteFrames = core.positions.blendWriteFrames;
     int* writeFrames = core.positions.writeFrames;
     float* readPositions = core.positions.readPositions;
+    int* blockShared = core.positions.blockShared;
+    constexpr int W = V::kWidth;
+    // A block that lies in one of the stretches below is judged here; any other
+    // is left to markVectorBlocks.
+    for (int b = 0; b < run / W; ++b)
+        blockShared[b] = -1;
     // Without glides (the usual case) the ticks' steps reduce to counting on.
     // Between two wraps, and while the read position stays inside one binade of at
     // least 1 (where adding 1 is exact), every position is the start plus a whole
@@ -63,8 +69,15 @@ template <typename V> ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreSt
             }
             if (m >= 1)
             {
+                // Inside the stretch every frame counts on by one without a wrap,
+                // and the blend ring's lag stays as it is.
+                int lag = blend.writeIndex - blend.readIndex;
+                if (lag < 0)
+                    lag += M;
+                const int shared = lag == 0 || lag >= W ? 1 : 0;
+                for (int b = (k + W - 1) / W; W * b + W <= k + m && b < run / W; ++b)
+                    blockShared[b] = shared;
                 // A vector of lanes at a time, then the rest.
-                constexpr int W = V::kWidth;
                 const typename V::I step = V::steps();
                 int j = 0;
                 for (; j + W <= m; j += W)
@@ -121,7 +134,7 @@ template <typename V> ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreSt
 
 // Marks the blocks of V::kWidth samples whose shared positions allow the vector
 // path: both rings' writes and the blend reads run on by one without a wrap, and
-// the blend reads lie before its writes.
+// the blend reads lie before its writes. Blocks fillRunPositions judged keep its mark.
 template <typename V> ZARVEX_PATH_TARGET void markVectorBlocks(const delayline::CoreState& core, int run)
 {
     constexpr int W = V::kWidth;
@@ -131,6 +144,8 @@ template <typename V> ZARVEX_PATH_TARGET void markVectorBlocks(const delayline::
     const typename V::I step = V::steps();
     for (int b = 0; b < run / W; ++b)
     {
+        if (pos.blockShared[b] >= 0)
+            continue;
         const int k = W * b;
         const int write = pos.writeFrames[k];
         const int blendRead = pos.blendReadFrames[k];

@@ -6,6 +6,10 @@
 
 #include "algo/Simd.h"
 
+#if ZARVEX_HAVE_AVX512_PATH
+#include <immintrin.h>
+#endif
+
 // Single-precision sine for the oscillator, evaluated in double precision so that
 // it is within one unit in the last place of the correctly rounded sine (almost
 // always exactly it). The vector versions in the fast paths perform the same
@@ -62,14 +66,28 @@ template <typename D> ZARVEX_KERNEL D flipByParity(D s, D shifted)
     return (D)((Bits)s ^ ((Bits)shifted << 63));
 }
 
+// x - q c where q c is a double exactly (q below 2^25 and c one of kPi1, kPi2): a
+// fused multiply-add rounds the same difference once, as the separate steps do.
+template <typename D> ZARVEX_KERNEL D minusExactProduct(D x, D q, double c)
+{
+    return x - q * c;
+}
+
+#if ZARVEX_HAVE_AVX512_PATH
+ZARVEX_TARGET_AVX512 inline __m512d minusExactProduct(__m512d x, __m512d q, double c)
+{
+    return _mm512_fnmadd_pd(q, _mm512_set1_pd(c), x);
+}
+#endif
+
 // sin x for |x| <= kReducedLimit: x = q pi + r, sin x = (-1)^q sin r. D is double
 // or a vector of doubles: every path runs these operations in this order.
 template <typename D> ZARVEX_KERNEL D reducedSine(D x)
 {
     const D shifted = x * kInvPi + kRoundMagic;
     const D q = shifted - kRoundMagic;
-    D r = x - q * kPi1;
-    r = r - q * kPi2;
+    D r = minusExactProduct(x, q, kPi1);
+    r = minusExactProduct(r, q, kPi2);
     r = r - q * kPi3;
     // Estrin's scheme: a short dependency chain for the vector versions.
     const D r2 = r * r;

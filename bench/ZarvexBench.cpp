@@ -215,6 +215,43 @@ void BM_Core(benchmark::State& state)
     report(state, channels, n);
 }
 
+// One or two channels against six without arrangement, host blocks of 512 timed in
+// turns so that the machine's changing load falls on both alike. The ratio is per
+// channel-sample (1 when the few channels cost each as much as the six). Args:
+// layout of the few channels (mono or stereo), shape (0 sine, 1 triangle).
+void BM_FewVersusSix(benchmark::State& state)
+{
+    constexpr int block = 512;
+    const int layout = static_cast<int>(state.range(0));
+    auto few = startModule(layout, block);
+    auto six = startModule(kNoLayout, block);
+    if (!few || !six)
+    {
+        state.SkipWithError("the module does not load");
+        return;
+    }
+    few->setParameter(0, static_cast<float>(state.range(1)));
+    six->setParameter(0, static_cast<float>(state.range(1)));
+    Signal in(kModuleChannels, block), out(kModuleChannels, block);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration fewTime{}, sixTime{};
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        few->process(in.pointers.data(), out.pointers.data(), block);
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        six->process(in.pointers.data(), out.pointers.data(), block);
+        benchmark::ClobberMemory();
+        fewTime += t1 - t0;
+        sixTime += Clock::now() - t1;
+    }
+    const double perSample = std::chrono::duration<double>(sixTime).count() / kModuleChannels;
+    state.counters["ratio"] =
+        perSample / (std::chrono::duration<double>(fewTime).count() / activeChannels(layout));
+    state.SetLabel(std::string(layoutName(layout)) + (state.range(1) ? " / 6 ch, triangle" : " / 6 ch, sine"));
+}
+
 #if ZARVEX_BENCH_PEERS
 // A peer on the same noise: as many stereo instances as six channels need.
 // Args: peer index, host block.
@@ -338,6 +375,7 @@ void printRatio(const CRatioReporter& r, const char* what, const std::string& a,
 BENCHMARK(BM_Module)->ArgsProduct({{kNoLayout, kSurround, kStereo, kMono}, {64, 512}, {0, 1}});
 BENCHMARK(BM_ModuleTail)->Arg(0)->Arg(1);
 BENCHMARK(BM_Core)->ArgsProduct({{kNoLayout, kSurround}, {0, 1, 2}});
+BENCHMARK(BM_FewVersusSix)->ArgsProduct({{kMono, kStereo}, {0, 1}});
 #if ZARVEX_BENCH_PEERS
 BENCHMARK(BM_Peer)->ArgsProduct({{0, 1}, {64, 512}});
 BENCHMARK(BM_VersusPeer)->ArgsProduct({{kNoLayout, kSurround}, {0, 1}});
@@ -387,6 +425,19 @@ int main(int argc, char** argv)
                ">= 0.8");
     printRatio(reporter, "mono triangle / 6 ch 5.1 triangle", "BM_Module/1/512/1", "BM_Module/6/512/1",
                ">= 0.8");
+    // The same from blocks timed in turns.
+    for (int layout : {kMono, kStereo})
+        for (int shape : {0, 1})
+        {
+            const double ratio =
+                reporter.rate("BM_FewVersusSix/" + std::to_string(layout) + "/" + std::to_string(shape));
+            if (ratio > 0.0)
+                std::printf("  %-52s %6.2f x   (goal >= 0.8)\n",
+                            ("  in turns, " + std::string(layoutName(layout)) + " / 6 ch no arrangement" +
+                             (shape ? ", triangle" : ""))
+                                .c_str(),
+                            ratio);
+        }
     printRatio(reporter, "time of the decaying tail / time of noise", "BM_ModuleTail/0", "BM_ModuleTail/1",
                "<= 1.1");
     const double bytes = instanceBytes();

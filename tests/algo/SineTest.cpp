@@ -133,9 +133,11 @@ TEST(Sine, Avx512RunMatchesTheScalarSineBitForBit)
 {
     if (!simd::useAvx512())
         GTEST_SKIP() << "no AVX-512 (F, DQ, BW, VL) on this processor";
-    // Sixteen lanes at a time, the rest by eight and one; omegas and starts as for AVX2.
+    // Sixteen lanes at a time, the rest by eight and one; omegas and starts as for
+    // AVX2, and a start from which a long run with omega 3 leaves the reduction's
+    // range (2^26) part-way, with the largest quotients by pi before it.
     for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
-        for (int k0 : {0, -5, 12345, (1 << 30) - 2000, -(1 << 30), 2147483647 - 5000})
+        for (int k0 : {0, -5, 12345, 22369000, (1 << 30) - 2000, -(1 << 30), 2147483647 - 5000})
             for (float omega : {2.1368e-5f, 1.4e-3f, 0.9f, 3.0f})
             {
                 std::vector<float> vec(n + 1, -7.0f), ref(n + 1, -7.0f);
