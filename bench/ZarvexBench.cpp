@@ -249,7 +249,8 @@ void BM_FewVersusSix(benchmark::State& state)
     const double perSample = std::chrono::duration<double>(sixTime).count() / kModuleChannels;
     state.counters["ratio"] =
         perSample / (std::chrono::duration<double>(fewTime).count() / activeChannels(layout));
-    state.SetLabel(std::string(layoutName(layout)) + (state.range(1) ? " / 6 ch, triangle" : " / 6 ch, sine"));
+    state.SetLabel(std::string(layoutName(layout)) +
+                   (state.range(1) ? " / 6 ch, triangle" : " / 6 ch, sine"));
 }
 
 #if ZARVEX_BENCH_PEERS
