@@ -12,8 +12,9 @@ AEffEditor* createZarvexEditor(ZarvexPlugIn& plugin, COpcodesBasis& table, int32
     descriptor.last = descriptionId;
     descriptor.fileName = "ui.bin";
     auto* zarvexEditor = new ZarvexEditor(&plugin, &table, &descriptor); // registers itself
-    zarvexEditor->setKeyHook(
-        [](void* user, VstKeyCode& key) { return static_cast<ZarvexPlugIn*>(user)->onEditorKey(key); }, &plugin);
+    zarvexEditor->setKeyHook([](void* user, VstKeyCode& key)
+                             { return static_cast<ZarvexPlugIn*>(user)->onEditorKey(key); },
+                             &plugin);
     return zarvexEditor;
 }
 
