@@ -1,4 +1,4 @@
-#include "bench/PeerFlangers.h"
+#include "PeerFlangers.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>

@@ -6,10 +6,10 @@
 // and the memory one instance takes.
 #include "algo/Simd.h"
 #include "algo/ZarvexAlgo.h"
-#include "tools/hostlib/PluginHost.h"
+#include "hostlib/PluginHost.h"
 
 #if ZARVEX_BENCH_PEERS
-#include "bench/PeerFlangers.h"
+#include "PeerFlangers.h"
 #endif
 
 #include <benchmark/benchmark.h>

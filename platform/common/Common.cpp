@@ -17,6 +17,9 @@ std::atomic<ClockSource> g_clock{nullptr};
 const EmbeddedResource* g_overrideTable = nullptr;
 size_t g_overrideCount = 0;
 bool g_overrideActive = false;
+// Constant-initialised, so a table may register before this file's initialisers run.
+const EmbeddedResource* g_moduleTable = nullptr;
+size_t g_moduleCount = 0;
 } // namespace
 
 void showErrorBox(const char* text, const char* caption)
@@ -80,6 +83,19 @@ void setResourceTableOverride(const EmbeddedResource* table, size_t count)
     g_overrideTable = table;
     g_overrideCount = table ? count : 0;
     g_overrideActive = table != nullptr;
+}
+
+void registerModuleResources(const EmbeddedResource* table, size_t count)
+{
+    g_moduleTable = table;
+    g_moduleCount = table ? count : 0;
+}
+
+const EmbeddedResource* moduleResources(size_t* count)
+{
+    if (count)
+        *count = g_moduleCount;
+    return g_moduleTable;
 }
 
 } // namespace platform

@@ -6,9 +6,6 @@
 #include "../common/Detail.h"
 #include "platform/CodePage.h"
 
-// Weak, so programs without a compiled-in resource table still link.
-extern "C" __attribute__((weak)) const platform::EmbeddedResource* zarvexEmbeddedResources(size_t* count);
-
 namespace platform::detail
 {
 
@@ -67,10 +64,8 @@ void systemSleepMs(int milliseconds)
 
 bool systemLoadResource(int id, const char* type, ResourceData& out)
 {
-    if (!zarvexEmbeddedResources)
-        return false;
     size_t count = 0;
-    const EmbeddedResource* table = zarvexEmbeddedResources(&count);
+    const EmbeddedResource* table = moduleResources(&count);
     for (size_t i = 0; table && i < count; ++i)
     {
         if (table[i].id == id && std::strcmp(table[i].type, type) == 0)

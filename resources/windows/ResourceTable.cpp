@@ -31,15 +31,9 @@ struct TableFiller
             if (platform::loadModuleResource(entry.id, entry.type, data))
                 g_table[g_count++] = {entry.id, entry.type, data.data, data.size};
         }
+        platform::registerModuleResources(g_table, g_count);
     }
 };
 const TableFiller g_filler;
 
 } // namespace
-
-extern "C" const platform::EmbeddedResource* zarvexEmbeddedResources(size_t* count)
-{
-    if (count)
-        *count = g_count;
-    return g_table;
-}

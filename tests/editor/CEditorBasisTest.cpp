@@ -119,7 +119,7 @@ class Fixture : public ::testing::Test
     {
         m_table.clear();
         size_t count = 0;
-        const platform::EmbeddedResource* real = zarvexEmbeddedResources(&count);
+        const platform::EmbeddedResource* real = platform::moduleResources(&count);
         for (size_t i = 0; i < count; ++i)
             if (real[i].id != kDescriptionId)
                 m_table.push_back(real[i]);

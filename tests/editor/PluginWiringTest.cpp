@@ -67,7 +67,7 @@ TEST_F(PluginWiring, WithoutItsDescriptionThePluginReportsItAndWorksWithoutEdito
 {
     std::vector<platform::EmbeddedResource> table;
     size_t count = 0;
-    const platform::EmbeddedResource* real = zarvexEmbeddedResources(&count);
+    const platform::EmbeddedResource* real = platform::moduleResources(&count);
     for (size_t i = 0; i < count; ++i)
         if (real[i].id != 2001)
             table.push_back(real[i]);

@@ -11,7 +11,7 @@
 
 #include "HostSupport.h"
 #include "editor/HeadlessAccess.h"
-#include "tools/render/CommandLine.h"
+#include "render/CommandLine.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/hostlib/PluginHost.h"
+#include "hostlib/PluginHost.h"
 
 namespace host_support
 {

@@ -49,6 +49,32 @@ TEST(Resources, OverrideTableIsSearchedByIdAndType)
     platform::setResourceTableOverride(nullptr, 0);
 }
 
+TEST(Resources, RegisteredTableIsTheModulesOwn)
+{
+    // This program links no resources of its own: nothing is registered.
+    size_t count = 7;
+    EXPECT_EQ(platform::moduleResources(&count), nullptr);
+    EXPECT_EQ(count, 0u);
+    platform::ResourceData data;
+    EXPECT_FALSE(platform::loadModuleResource(2001, "BINARY", data));
+
+    static const unsigned char bytes[] = {4, 5, 6, 7};
+    const platform::EmbeddedResource table[] = {{1002, "PNG", bytes, 4}, {2001, "BINARY", bytes, 1}};
+    platform::registerModuleResources(table, 2);
+    EXPECT_EQ(platform::moduleResources(&count), table);
+    EXPECT_EQ(count, 2u);
+#if !defined(_WIN32)
+    // Windows looks in the module's resource section; elsewhere the table is all.
+    EXPECT_TRUE(platform::loadModuleResource(1002, "PNG", data));
+    EXPECT_EQ(data.data, bytes);
+    EXPECT_EQ(data.size, 4u);
+    EXPECT_FALSE(platform::loadModuleResource(1002, "BINARY", data));
+#endif
+    platform::registerModuleResources(nullptr, 5);
+    EXPECT_EQ(platform::moduleResources(&count), nullptr);
+    EXPECT_EQ(count, 0u);
+}
+
 uint32_t fixedClock()
 {
     return 1234;

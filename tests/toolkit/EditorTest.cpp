@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "vstbinding/AEffGUIEditor.h"
 
 using namespace tktest;
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/hostlib/PluginHost.h"
+#include "hostlib/PluginHost.h"
 
 namespace
 {

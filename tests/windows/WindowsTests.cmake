@@ -1,6 +1,6 @@
 # Tests of the Win32 back ends and the module's Windows resources; they run under
-# Wine (scripts/windows.sh test) and on Windows. Included at the end of the top-level
-# folder by platform/win32 (or from this folder's CMakeLists.txt).
+# Wine (scripts/windows.sh test) and on Windows. Included from this folder's
+# CMakeLists.txt.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 

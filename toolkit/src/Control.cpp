@@ -29,7 +29,7 @@ void CControl::stepValue(float delta)
     }
 }
 
-float CControl::arrowKeyStep(const VstKeyCode& keyCode) const
+float CControl::arrowKeyStep(const CKeyCode& keyCode) const
 {
     float step = 0.0f;
     if (keyCode.virt == VKEY_UP || keyCode.virt == VKEY_RIGHT)

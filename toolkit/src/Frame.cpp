@@ -460,7 +460,7 @@ bool CFrame::platformOnKeyDown(const platform::KeyEvent& key)
 {
     if (m_pEmulation->keyDown(key))
         return true;
-    VstKeyCode code{key.character, key.virt, key.modifier};
+    CKeyCode code{key.character, key.virt, key.modifier};
     if (m_pFocusView && m_pFocusView->onKeyDown(code) == 1)
         return true;
     if (m_pModalView && m_pModalView->onKeyDown(code) == 1)
@@ -470,7 +470,7 @@ bool CFrame::platformOnKeyDown(const platform::KeyEvent& key)
 
 bool CFrame::platformOnKeyUp(const platform::KeyEvent& key)
 {
-    VstKeyCode code{key.character, key.virt, key.modifier};
+    CKeyCode code{key.character, key.virt, key.modifier};
     if (m_pFocusView && m_pFocusView->onKeyUp(code) == 1)
         return true;
     return false;

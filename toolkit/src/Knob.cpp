@@ -254,7 +254,7 @@ bool CKnob::onWheel(const CPoint&, const float& distance, const int32_t& buttons
     return true;
 }
 
-int32_t CKnob::onKeyDown(VstKeyCode& keyCode)
+int32_t CKnob::onKeyDown(CKeyCode& keyCode)
 {
     const float step = arrowKeyStep(keyCode);
     if (step == 0.0f)

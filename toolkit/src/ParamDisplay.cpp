@@ -271,7 +271,7 @@ CMouseEventResult CTextEdit::onMouseDown(CPoint&, const int32_t& buttons)
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
-int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
+int32_t CTextEdit::onKeyDown(CKeyCode& keyCode)
 {
     // Enter on a focused, closed field opens it.
     if (!pEdit && (keyCode.virt == VKEY_RETURN || keyCode.virt == VKEY_ENTER))

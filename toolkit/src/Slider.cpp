@@ -186,7 +186,7 @@ bool CSlider::onWheel(const CPoint&, const float& distance, const int32_t& butto
     return true;
 }
 
-int32_t CSlider::onKeyDown(VstKeyCode& keyCode)
+int32_t CSlider::onKeyDown(CKeyCode& keyCode)
 {
     const float step = arrowKeyStep(keyCode);
     if (step == 0.0f)

@@ -3,8 +3,8 @@
 //
 //   zarvex-embed-resources <out.cpp> <id> <type> <file> [<id> <type> <file> ...]
 //
-// The source defines zarvexEmbeddedResources(), which the platform layer looks up
-// (id and type in, bytes out).
+// The source registers its table with the platform layer when the module starts
+// (platform::registerModuleResources); lookups go by id and type.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -86,10 +86,11 @@ int main(int argc, char** argv)
             << entries[i].bytes.size() << "},\n";
     if (entries.empty())
         out << "    {0, \"\", nullptr, 0},\n";
-    out << "};\n\n} // namespace\n\n"
-           "extern \"C\" const platform::EmbeddedResource* zarvexEmbeddedResources(size_t* count)\n{\n"
-           "    if (count)\n        *count = "
-        << entries.size() << ";\n    return kTable;\n}\n";
+    out << "};\n\n"
+           "// Registered when the module or program that links this table starts.\n"
+           "struct Registration\n{\n"
+           "    Registration() { platform::registerModuleResources(kTable, "
+        << entries.size() << "); }\n};\nconst Registration g_registration;\n\n} // namespace\n";
 
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file << out.str();

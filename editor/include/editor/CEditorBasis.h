@@ -18,6 +18,7 @@
 
 #include "editor/BitmapSet.h"
 #include "toolkit/vstgui.h"
+#include "vstbinding/AEffGUIEditor.h"
 
 class COpcodesBasis;
 class XmlParser;

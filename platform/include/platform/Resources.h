@@ -30,8 +30,12 @@ struct EmbeddedResource
 // Replaces the module's table (tests: missing or altered resources). Null restores it.
 void setResourceTableOverride(const EmbeddedResource* table, size_t count);
 
-} // namespace platform
+// The module's own table registers itself here when the module (or program) that
+// links it starts: the compiled-in table of non-Windows builds, which the lookup
+// reads, and on Windows the list of the real resources. Without one, a non-Windows
+// build has no resources.
+void registerModuleResources(const EmbeddedResource* table, size_t count);
+// The registered table and its count; null and 0 when none was registered.
+const EmbeddedResource* moduleResources(size_t* count);
 
-// Defined by the generated resource table linked into the module; absent in
-// programs that carry no resources.
-extern "C" const platform::EmbeddedResource* zarvexEmbeddedResources(size_t* count);
+} // namespace platform

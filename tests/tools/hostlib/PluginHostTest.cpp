@@ -1,5 +1,5 @@
 // The host library against small fake modules whose behaviour the tests know.
-#include "tools/hostlib/PluginHost.h"
+#include "hostlib/PluginHost.h"
 
 #include <gtest/gtest.h>
 

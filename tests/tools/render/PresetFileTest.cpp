@@ -1,9 +1,9 @@
 // The preset file layout, byte for byte, and its checks.
-#include "tools/render/PresetFile.h"
+#include "render/PresetFile.h"
 
 #include <gtest/gtest.h>
 
-#include "tools/render/RenderChoices.h"
+#include "render/RenderChoices.h"
 #include "vst/AEffect.h"
 
 namespace

@@ -1,5 +1,5 @@
 // Names, values and layouts as the user types them.
-#include "tools/render/RenderChoices.h"
+#include "render/RenderChoices.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
-#include "tools/render/PresetFile.h"
+#include "render/PresetFile.h"
 #include "vst/AEffect.h"
 
 using namespace rendertest;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tools/render/CommandLine.h"
+#include "render/CommandLine.h"
 
 namespace rendertest
 {

@@ -77,7 +77,7 @@ class CControl : public CView
     void stepValue(float delta);
     // The step an arrow key asks for: one wheel notch, a tenth of it with Shift;
     // 0 for any other key.
-    float arrowKeyStep(const VstKeyCode& keyCode) const;
+    float arrowKeyStep(const CKeyCode& keyCode) const;
 
     CControlListener* listener = nullptr;
     int32_t tag = 0;

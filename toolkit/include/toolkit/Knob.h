@@ -25,7 +25,7 @@ class CKnob : public CControl
     // One notch moves the value by the wheel step (a tenth of it with Shift).
     bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons) override;
     // Arrow keys step like the wheel.
-    int32_t onKeyDown(VstKeyCode& keyCode) override;
+    int32_t onKeyDown(CKeyCode& keyCode) override;
     bool isTypeOf(const char* type) const override;
     CView* newCopy() const override;
 

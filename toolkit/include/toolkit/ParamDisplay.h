@@ -112,7 +112,7 @@ class CTextEdit : public CParamDisplay, public platform::INativeControlOwner
 
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
-    int32_t onKeyDown(VstKeyCode& keyCode) override;
+    int32_t onKeyDown(CKeyCode& keyCode) override;
     bool isTypeOf(const char* type) const override;
     CView* newCopy() const override;
     // Leaving the frame closes an open field without taking its text.

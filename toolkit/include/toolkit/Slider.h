@@ -32,7 +32,7 @@ class CSlider : public CControl
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
     bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons) override;
-    int32_t onKeyDown(VstKeyCode& keyCode) override;
+    int32_t onKeyDown(CKeyCode& keyCode) override;
     bool isTypeOf(const char* type) const override;
     CView* newCopy() const override;
 

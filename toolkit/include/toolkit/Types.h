@@ -179,7 +179,7 @@ enum CHoriTxtAlign : int32_t
     kRightText,
 };
 
-// Virtual keys of VstKeyCode::virt (the VST 2.4 values).
+// Virtual keys of CKeyCode::virt (the VST 2.4 values).
 enum VstVirtualKey : uint8_t
 {
     VKEY_BACK = platform::kKeyBack,
@@ -205,6 +205,15 @@ enum VstModifierKey : uint8_t
     MODIFIER_ALTERNATE = platform::kKeyModAlt,
     MODIFIER_COMMAND = platform::kKeyModCommand,
     MODIFIER_CONTROL = platform::kKeyModControl,
+};
+
+// A key as the views get it: the character (0 for keys without one), the virtual
+// key (VstVirtualKey) and the modifier bits (VstModifierKey).
+struct CKeyCode
+{
+    int32_t character;
+    unsigned char virt;
+    unsigned char modifier;
 };
 
 // View attribute identifiers are four-character codes.

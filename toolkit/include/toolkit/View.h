@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "toolkit/Types.h"
-#include "vst/AEffect.h"
 
 class CBitmap;
 class CDrawContext;
@@ -36,8 +35,8 @@ class CView : public CReferenceCounter
     // distance: wheel notches, positive away from the user. True when used.
     virtual bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons);
     // Keys reach the focus view: 1 when used, -1 when not.
-    virtual int32_t onKeyDown(VstKeyCode& keyCode);
-    virtual int32_t onKeyUp(VstKeyCode& keyCode);
+    virtual int32_t onKeyDown(CKeyCode& keyCode);
+    virtual int32_t onKeyUp(CKeyCode& keyCode);
     // The frame's command hook: a WM_COMMAND-style notification (id in the low word of
     // wParam, notification code in the high word, control handle in lParam). Answer 0
     // when it was yours; the frame offers it to the views until one answers 0.

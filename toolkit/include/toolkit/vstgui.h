@@ -1,7 +1,6 @@
 // The whole view toolkit.
 #pragma once
 
-#include "toolkit/AEffGUIEditor.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Control.h"
 #include "toolkit/DrawContext.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/render/RenderChoices.h"
+#include "render/RenderChoices.h"
 
 namespace render
 {

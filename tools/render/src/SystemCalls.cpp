@@ -1,4 +1,4 @@
-#include "tools/render/SystemCalls.h"
+#include "render/SystemCalls.h"
 
 #include <csignal>
 #include <cstdio>

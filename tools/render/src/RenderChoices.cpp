@@ -1,4 +1,4 @@
-#include "tools/render/RenderChoices.h"
+#include "render/RenderChoices.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,9 +8,9 @@
 #include <new>
 
 #include "algo/ZarvexAlgo.h"
-#include "editor/ZarvexEditor.h"
 #include "params/ZarvexOpcodes.h"
 #include "platform/MessageBox.h"
+#include "plugin/EditorCreator.h"
 #include "plugin/FactoryBank.h"
 
 namespace
@@ -64,17 +64,10 @@ void ZarvexPlugIn::createEditor()
     if (!m_pParams)
         m_pParams = new ZarvexOpcodes(kNumEntries);
     // The descriptors of every entry come from the editor's GUI description.
-    ResourceDescriptor descriptor;
-    descriptor.first = kDescriptionResource;
-    descriptor.main = kDescriptionResource;
-    descriptor.last = kDescriptionResource;
-    descriptor.fileName = "ui.bin";
-    auto* zarvexEditor = new ZarvexEditor(this, m_pParams, &descriptor); // registers itself
-    zarvexEditor->setKeyHook(
-        [](void* user, VstKeyCode& key) { return static_cast<ZarvexPlugIn*>(user)->onEditorKey(key); }, this);
+    AEffEditor* zarvexEditor = createZarvexEditor(*this, *m_pParams, kDescriptionResource);
     try
     {
-        zarvexEditor->initDescription();
+        loadZarvexEditorDescription(*zarvexEditor);
     }
     catch (const std::exception& error)
     {

@@ -1,4 +1,4 @@
-#include "tools/render/WavFiles.h"
+#include "render/WavFiles.h"
 
 #include <sndfile.h>
 
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <limits>
 
-#include "tools/render/RenderChoices.h"
-#include "tools/render/SystemCalls.h"
+#include "render/RenderChoices.h"
+#include "render/SystemCalls.h"
 
 namespace render
 {

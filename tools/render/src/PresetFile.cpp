@@ -1,4 +1,4 @@
-#include "tools/render/PresetFile.h"
+#include "render/PresetFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "tools/render/RenderChoices.h"
-#include "tools/render/WavFiles.h"
+#include "render/RenderChoices.h"
+#include "render/WavFiles.h"
 #include "vst/AEffect.h"
 
 namespace render

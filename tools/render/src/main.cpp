@@ -2,7 +2,7 @@
 // it as a VST 2.4 host does.
 #include <iostream>
 
-#include "tools/render/CommandLine.h"
+#include "render/CommandLine.h"
 
 int main(int argc, char** argv)
 {

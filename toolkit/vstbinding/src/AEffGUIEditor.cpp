@@ -1,5 +1,5 @@
 // The editor binding.
-#include "toolkit/AEffGUIEditor.h"
+#include "vstbinding/AEffGUIEditor.h"
 
 #include "platform/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "tools/render/CommandLine.h"
+#include "render/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/render/RenderChoices.h"
-#include "tools/render/Renderer.h"
+#include "render/RenderChoices.h"
+#include "render/Renderer.h"
 
 namespace render
 {

@@ -1,4 +1,4 @@
-#include "tools/hostlib/PluginHost.h"
+#include "hostlib/PluginHost.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "tools/render/EditorPicture.h"
+#include "render/EditorPicture.h"
 
 #include <memory>
 
 #include "editor/CEditorBasis.h"
 #include "platform/HeadlessFrame.h"
 #include "plugin/ZarvexPlugIn.h"
-#include "tools/render/RenderChoices.h"
+#include "render/RenderChoices.h"
 
 namespace render
 {

@@ -1,4 +1,4 @@
-#include "tools/render/Renderer.h"
+#include "render/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 #include <ostream>
 #include <vector>
 
+#include "hostlib/PluginHost.h"
 #include "platform/DynamicLibrary.h"
-#include "tools/hostlib/PluginHost.h"
-#include "tools/render/EditorPicture.h"
-#include "tools/render/PresetFile.h"
-#include "tools/render/WavFiles.h"
+#include "render/EditorPicture.h"
+#include "render/PresetFile.h"
+#include "render/WavFiles.h"
 
 #ifndef ZARVEX_MODULE_FILE
 #define ZARVEX_MODULE_FILE "Zarvex.so"

@@ -1,0 +1,19 @@
+// How the shell gets its editor. The shell declares these two calls and does not
+// know the editor layer; the module links their definitions (the real editor's,
+// ZarvexEditorCreator.cpp), the way a format wrapper joins a plug-in and its UI.
+// So the shell builds, links and tests without the toolkit or any window library.
+#pragma once
+
+#include <cstdint>
+
+class AEffEditor;
+class COpcodesBasis;
+class ZarvexPlugIn;
+
+// Creates the plug-in's editor on table, for the GUI description resource
+// descriptionId; the editor registers itself with plugin and hands its keys to
+// the plug-in's onEditorKey.
+AEffEditor* createZarvexEditor(ZarvexPlugIn& plugin, COpcodesBasis& table, int32_t descriptionId);
+// Loads the description of an editor made by createZarvexEditor and installs its
+// descriptors into the table. Throws std::exception when it cannot be loaded.
+void loadZarvexEditorDescription(AEffEditor& editor);

@@ -1,0 +1,24 @@
+// The real editor for the shell: ZarvexEditor on the plug-in's table, keys to the
+// plug-in's key hook.
+#include "editor/ZarvexEditor.h"
+#include "plugin/EditorCreator.h"
+#include "plugin/ZarvexPlugIn.h"
+
+AEffEditor* createZarvexEditor(ZarvexPlugIn& plugin, COpcodesBasis& table, int32_t descriptionId)
+{
+    ResourceDescriptor descriptor;
+    descriptor.first = descriptionId;
+    descriptor.main = descriptionId;
+    descriptor.last = descriptionId;
+    descriptor.fileName = "ui.bin";
+    auto* zarvexEditor = new ZarvexEditor(&plugin, &table, &descriptor); // registers itself
+    zarvexEditor->setKeyHook([](void* user, VstKeyCode& key)
+                             { return static_cast<ZarvexPlugIn*>(user)->onEditorKey(key); },
+                             &plugin);
+    return zarvexEditor;
+}
+
+void loadZarvexEditorDescription(AEffEditor& editor)
+{
+    static_cast<ZarvexEditor&>(editor).initDescription();
+}
