@@ -154,8 +154,8 @@ bool CPluginBasis::needsRebuild()
 {
     int32_t inputs = getInputChannelCount();
     int32_t outputs = getOutputChannelCount();
-    if (m_gate.isReady() && inputs == m_nCurInputs && outputs == m_nCurOutputs &&
-        !m_bArrangementChanged && sampleRate == m_fPrevSampleRate && blockSize == m_nPrevBlockSize)
+    if (m_gate.isReady() && inputs == m_nCurInputs && outputs == m_nCurOutputs && !m_bArrangementChanged &&
+        sampleRate == m_fPrevSampleRate && blockSize == m_nPrevBlockSize)
         return false;
     m_bArrangementChanged = false;
     m_nCurInputs = inputs;
@@ -388,7 +388,8 @@ void CPluginBasis::sanitizeRecords(unsigned char* records, int32_t count)
                 continue;
             unsigned char* field = m_pBank->fieldOf(record, i);
             float value = CProgramBank::loadFloat(field);
-            value = std::isnan(value) ? m_pParams->getNormalizedDefault(i) : std::min(std::max(value, 0.0f), 1.0f);
+            value = std::isnan(value) ? m_pParams->getNormalizedDefault(i)
+                                      : std::min(std::max(value, 0.0f), 1.0f);
             CProgramBank::storeFloat(field, value);
         }
     }

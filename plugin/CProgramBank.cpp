@@ -58,7 +58,8 @@ unsigned char* CProgramBank::record(int32_t program) const
 
 unsigned char* CProgramBank::field(int32_t program, int32_t field) const
 {
-    return m_pProgramSlots[static_cast<size_t>(program) * (m_fieldSizes.size() + 1) + static_cast<size_t>(field)];
+    return m_pProgramSlots[static_cast<size_t>(program) * (m_fieldSizes.size() + 1) +
+                           static_cast<size_t>(field)];
 }
 
 unsigned char* CProgramBank::nameOf(int32_t program) const

@@ -65,7 +65,8 @@ class CProgramBank
     // copy of the bank, lets fix(records, count) hold the copied records to what
     // the bank may contain, and stores the copy. With the lock held; answers false,
     // changing nothing, before the bank is built.
-    template <typename F> bool copyIn(const void* data, int32_t byteSize, bool oneProgram, int32_t program, F fix)
+    template <typename F>
+    bool copyIn(const void* data, int32_t byteSize, bool oneProgram, int32_t program, F fix)
     {
         unsigned char* staged = stage(data, byteSize, oneProgram, program);
         if (!staged)

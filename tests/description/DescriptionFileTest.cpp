@@ -42,6 +42,8 @@ class PluginDescription : public ::testing::Test
     {
         std::istringstream in(std::string(reinterpret_cast<const char*>(kDescriptionXml), kDescriptionXmlLength),
                               std::ios::binary);
+        m_reader.setWarningHandler(
+            [](const char* text, void* user) { *static_cast<std::string*>(user) += text; }, &m_warnings);
         testing::internal::CaptureStdout();
         m_reader.parse(in);
         m_output = testing::internal::GetCapturedStdout();
@@ -61,12 +63,14 @@ class PluginDescription : public ::testing::Test
 
     XmlParser m_reader;
     std::string m_output;
+    std::string m_warnings;
     std::vector<OpcodeRecord> m_parameters;
     std::vector<ControlRecord> m_controls;
 };
 
 TEST_F(PluginDescription, ReadsWithoutWarnings)
 {
+    EXPECT_EQ(m_warnings, "");
     EXPECT_EQ(m_output, "");
 }
 
