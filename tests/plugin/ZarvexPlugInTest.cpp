@@ -148,12 +148,9 @@ struct OutOfRangeCase
 };
 
 const OutOfRangeCase kOutOfRange[] = {
-    {"JustAboveOne", 1.0000001f, true, 100.0f, 1.0f},
-    {"SevenAndAHalf", 7.5f, true, 100.0f, 1.0f},
-    {"PlusInfinity", INFINITY, true, 100.0f, 1.0f},
-    {"JustBelowZero", -1e-7f, true, 0.0f, 0.0f},
-    {"MinusThree", -3.0f, true, 0.0f, 0.0f},
-    {"MinusInfinity", -INFINITY, true, 0.0f, 0.0f},
+    {"JustAboveOne", 1.0000001f, true, 100.0f, 1.0f}, {"SevenAndAHalf", 7.5f, true, 100.0f, 1.0f},
+    {"PlusInfinity", INFINITY, true, 100.0f, 1.0f},   {"JustBelowZero", -1e-7f, true, 0.0f, 0.0f},
+    {"MinusThree", -3.0f, true, 0.0f, 0.0f},          {"MinusInfinity", -INFINITY, true, 0.0f, 0.0f},
     {"NotANumber", NAN, false, 79.5f, 0.795f},
 };
 
@@ -201,7 +198,8 @@ TEST_P(SetParameterOutOfRange, IsHeldToTheRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(ZarvexPlugIn, SetParameterOutOfRange, ::testing::ValuesIn(kOutOfRange),
-                         [](const ::testing::TestParamInfo<OutOfRangeCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<OutOfRangeCase>& info)
+                         { return info.param.name; });
 
 TEST(ZarvexPlugIn, AutomationReportsOldAndNewForCoarseEntries)
 {
