@@ -159,6 +159,20 @@ void PrintTo(const OutOfRangeCase& c, std::ostream* out)
     *out << c.name << " (" << c.value << ")";
 }
 
+// One FeedBack value when the value changed, nothing otherwise.
+void expectOnlyFeedBack(const std::vector<std::pair<int32_t, float>>& got, bool changes, float value,
+                        const char* receiver)
+{
+    if (!changes)
+    {
+        EXPECT_TRUE(got.empty()) << receiver;
+        return;
+    }
+    ASSERT_EQ(got.size(), 1u) << receiver;
+    EXPECT_EQ(got[0].first, kFeedBack) << receiver;
+    EXPECT_FLOAT_EQ(got[0].second, value) << receiver;
+}
+
 class SetParameterOutOfRange : public ::testing::TestWithParam<OutOfRangeCase>
 {
 };
@@ -176,25 +190,10 @@ TEST_P(SetParameterOutOfRange, IsHeldToTheRange)
     p->setParameter(kFeedBack, c.value);
     EXPECT_FLOAT_EQ(p->table().getValue(kFeedBack), c.stored);
     EXPECT_FLOAT_EQ(p->getParameter(kFeedBack), c.normalised);
-    if (c.changes)
-    {
-        ASSERT_EQ(editor->updates.size(), 1u);
-        EXPECT_EQ(editor->updates[0].first, kFeedBack);
-        EXPECT_FLOAT_EQ(editor->updates[0].second, c.normalised);
-    }
-    else
-        EXPECT_TRUE(editor->updates.empty());
-
+    expectOnlyFeedBack(editor->updates, c.changes, c.normalised, "the editor");
     // What reaches the algorithm is the held value, in percent.
     p->processReplacing(b.inPtr, b.outPtr, 64);
-    if (c.changes)
-    {
-        ASSERT_EQ(p->applied.size(), 1u);
-        EXPECT_EQ(p->applied[0].first, kFeedBack);
-        EXPECT_FLOAT_EQ(p->applied[0].second, c.stored);
-    }
-    else
-        EXPECT_TRUE(p->applied.empty());
+    expectOnlyFeedBack(p->applied, c.changes, c.stored, "the algorithm");
 }
 
 INSTANTIATE_TEST_SUITE_P(ZarvexPlugIn, SetParameterOutOfRange, ::testing::ValuesIn(kOutOfRange),
