@@ -211,19 +211,8 @@ XmlParser::~XmlParser()
     feed(kRootClose, int(sizeof kRootClose - 1), true);
 }
 
-void XmlParser::setWarningHandler(WarningHandler handler, void* user)
-{
-    m_warningHandler = handler;
-    m_pWarningUser = user;
-}
-
 void XmlParser::warn(const std::string& text) const
 {
-    if (m_warningHandler)
-    {
-        m_warningHandler(text.c_str(), m_pWarningUser);
-        return;
-    }
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
 }

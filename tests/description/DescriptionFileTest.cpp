@@ -42,10 +42,10 @@ class PluginDescription : public ::testing::Test
     {
         std::istringstream in(std::string(reinterpret_cast<const char*>(kDescriptionXml), kDescriptionXmlLength),
                               std::ios::binary);
-        m_reader.setWarningHandler(
-            [](const char* text, void* user) { *static_cast<std::string*>(user) += text; }, &m_warnings);
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         m_reader.parse(in);
+        m_warnings = testing::internal::GetCapturedStderr();
         m_output = testing::internal::GetCapturedStdout();
         m_parameters.resize(size_t(m_reader.getParameterCount()));
         m_reader.getParameters(m_parameters.data(), int(m_parameters.size()));

@@ -342,53 +342,22 @@ const char kUnknownParameterText[] =
     "<parameters><p name=\"A\"/></parameters><template><knob name=\"k\" parameter=\"Nope\"/>"
     "<knob name=\"ok\" parameter=\"A\"/></template>";
 
-void recordWarning(const char* text, void* user)
-{
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-}
-
-// The warning reaches the reader's handler, whole; nothing is written to standard
+// The warning goes to standard error, whole; nothing is written to standard
 // output, which belongs to the host. The control stays unbound and reading goes on.
-TEST(XmlParser, UnknownParameterWarnsThroughTheHandler)
+TEST(XmlParser, UnknownParameterWarnsOnStandardError)
 {
     XmlParser reader;
-    std::vector<std::string> warnings;
-    reader.setWarningHandler(&recordWarning, &warnings);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     parseText(reader, kUnknownParameterText);
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(warnings, std::vector<std::string>{"\nWarning: Parameter \"Nope\" not found!\n"});
+    EXPECT_EQ(err, "\nWarning: Parameter \"Nope\" not found!\n");
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "");
     const auto c = controls(reader);
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(c[0].parameter, -1);
     EXPECT_EQ(c[1].parameter, 0);
-}
-
-// Without a handler (or after it is taken back) the same text goes to standard error.
-TEST(XmlParser, UnknownParameterWarnsOnStandardErrorWithoutAHandler)
-{
-    std::vector<std::string> warnings;
-    for (bool handlerTakenBack : {false, true})
-    {
-        XmlParser reader;
-        if (handlerTakenBack)
-        {
-            reader.setWarningHandler(&recordWarning, &warnings);
-            reader.setWarningHandler(nullptr, nullptr);
-        }
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        parseText(reader, kUnknownParameterText);
-        const std::string err = testing::internal::GetCapturedStderr();
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(err, "\nWarning: Parameter \"Nope\" not found!\n") << "taken back: " << handlerTakenBack;
-        EXPECT_EQ(out, "") << "taken back: " << handlerTakenBack;
-    }
-    EXPECT_TRUE(warnings.empty());
 }
 
 // A reader whose element handler fails on one element, as when memory runs out.

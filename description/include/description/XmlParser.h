@@ -71,13 +71,6 @@ class XmlParser : public expatpp
     int getParameterCount() const;
     int getParameters(OpcodeRecord* records, int count) const;
 
-    // Receives the reader's one warning, for a control bound to a parameter that
-    // does not exist: the whole text, line breaks included. Without a handler the
-    // warning goes to standard error; the reader never writes to standard output,
-    // which belongs to the host. Null restores standard error.
-    using WarningHandler = void (*)(const char* text, void* user);
-    void setWarningHandler(WarningHandler handler, void* user);
-
     void onElementStart(const char* name, const char** attributes) override;
     void onElementEnd(const char* name) override;
 
@@ -88,6 +81,9 @@ class XmlParser : public expatpp
     void storeParameter(const OpcodeRecord& record);
     int32_t resourceId(const char* name) const;
     void feedPiece(const char* data, int length, bool isLastOfRun);
+    // The reader's one warning, for a control bound to a parameter that does not
+    // exist, goes to standard error: standard output belongs to the host (a
+    // command-line host may be writing audio there).
     void warn(const std::string& text) const;
 
     std::string m_background;
@@ -99,8 +95,6 @@ class XmlParser : public expatpp
     int32_t m_depth = 0;
     int32_t m_currentContainer = -1;
     int32_t m_containerCount = 0;
-    WarningHandler m_warningHandler = nullptr;
-    void* m_pWarningUser = nullptr;
 
     // Name lookups, so that a long description reads in linear time. Keys are
     // names as their fields hold them; names are unique within each list.
