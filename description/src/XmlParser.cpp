@@ -211,11 +211,20 @@ XmlParser::~XmlParser()
     feed(kRootClose, int(sizeof kRootClose - 1), true);
 }
 
+void XmlParser::warn(const std::string& text) const
+{
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
 void XmlParser::feedPiece(const char* data, int length, bool isLastOfRun)
 {
     if (!feed(data, length, false, isLastOfRun))
+    {
+        rethrowHandlerError();
         throw description::DescriptionError(std::string(errorMessage()) + " at line " +
                                             std::to_string(errorLine()));
+    }
 }
 
 void XmlParser::parse(std::istream& in)
@@ -449,7 +458,7 @@ void XmlParser::addControl(const char* name, const char** attributes)
         const auto found = m_parameterByName.find(fieldKey<sizeof(OpcodeRecord::name)>(parameterName));
         if (found == m_parameterByName.end())
         {
-            std::printf("\nWarning: Parameter \"%s\" not found!\n", parameterName);
+            warn(std::string("\nWarning: Parameter \"") + parameterName + "\" not found!\n");
         }
         else
         {

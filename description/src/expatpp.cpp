@@ -6,65 +6,82 @@
 // Such an expat may hold back a large token until much more input has arrived;
 // the reader needs every complete element of a load reported by its end.
 
+// The handlers run inside expat, a C library: what they throw is kept, the parser
+// stopped, and the exception rethrown once expat has returned.
+struct ExpatCallbacks
+{
+    template <typename F> static void guard(void* user, F handler)
+    {
+        auto* reader = static_cast<expatpp*>(user);
+        try
+        {
+            handler(*reader);
+        }
+        catch (...)
+        {
+            reader->m_handlerError = std::current_exception();
+            XML_StopParser(reader->m_pParser, XML_FALSE);
+        }
+    }
+};
+
 namespace
 {
 
-expatpp* self(void* user)
-{
-    return static_cast<expatpp*>(user);
-}
-
 void XMLCALL startTrampoline(void* user, const XML_Char* name, const XML_Char** attributes)
 {
-    self(user)->onElementStart(name, attributes);
+    ExpatCallbacks::guard(user, [&](expatpp& r) { r.onElementStart(name, attributes); });
 }
 
 void XMLCALL endTrampoline(void* user, const XML_Char* name)
 {
-    self(user)->onElementEnd(name);
+    ExpatCallbacks::guard(user, [&](expatpp& r) { r.onElementEnd(name); });
 }
 
 void XMLCALL textTrampoline(void* user, const XML_Char* text, int length)
 {
-    self(user)->onText(text, length);
+    ExpatCallbacks::guard(user, [&](expatpp& r) { r.onText(text, length); });
 }
 
 void XMLCALL processingTrampoline(void* user, const XML_Char* target, const XML_Char* data)
 {
-    self(user)->onProcessingInstruction(target, data);
+    ExpatCallbacks::guard(user, [&](expatpp& r) { r.onProcessingInstruction(target, data); });
 }
 
 void XMLCALL defaultTrampoline(void* user, const XML_Char* text, int length)
 {
-    self(user)->onDefault(text, length);
+    ExpatCallbacks::guard(user, [&](expatpp& r) { r.onDefault(text, length); });
 }
 
 int XMLCALL notStandaloneTrampoline(void* user)
 {
-    return self(user)->onNotStandalone();
+    int answer = 0;
+    ExpatCallbacks::guard(user, [&](expatpp& r) { answer = r.onNotStandalone(); });
+    return answer;
 }
 
 void XMLCALL unparsedEntityTrampoline(void* user, const XML_Char* entityName, const XML_Char* base,
                                       const XML_Char* systemId, const XML_Char* publicId,
                                       const XML_Char* notationName)
 {
-    self(user)->onUnparsedEntity(entityName, base, systemId, publicId, notationName);
+    ExpatCallbacks::guard(user, [&](expatpp& r)
+                          { r.onUnparsedEntity(entityName, base, systemId, publicId, notationName); });
 }
 
 void XMLCALL notationTrampoline(void* user, const XML_Char* notationName, const XML_Char* base,
                                 const XML_Char* systemId, const XML_Char* publicId)
 {
-    self(user)->onNotation(notationName, base, systemId, publicId);
+    ExpatCallbacks::guard(user, [&](expatpp& r) { r.onNotation(notationName, base, systemId, publicId); });
 }
 
 void XMLCALL namespaceStartTrampoline(void* user, const XML_Char* prefix, const XML_Char* uri)
 {
-    self(user)->onNamespaceStart(prefix, uri);
+    ExpatCallbacks::guard(user, [&](expatpp& r) { r.onNamespaceStart(prefix, uri); });
 }
 
 void XMLCALL namespaceEndTrampoline(void* user, const XML_Char* prefix)
 {
-    self(user)->onNamespaceEnd(prefix);
+    ExpatCallbacks::guard(user, [&](expatpp& r) { r.onNamespaceEnd(prefix); });
 }
 
 } // namespace
@@ -116,6 +133,15 @@ bool expatpp::feed(const char* data, int length, bool isFinal, bool isLastOfRun)
         XML_SetReparseDeferralEnabled(m_pParser, XML_TRUE);
 #endif
     return status != XML_STATUS_ERROR;
+}
+
+void expatpp::rethrowHandlerError()
+{
+    if (!m_handlerError)
+        return;
+    std::exception_ptr error = m_handlerError;
+    m_handlerError = nullptr;
+    std::rethrow_exception(error);
 }
 
 bool expatpp::hasFailed() const

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
@@ -70,16 +69,24 @@ void copyText(char* destination, const char* source)
     destination[n] = 0;
 }
 
-int hexDigit(char c)
+// Holds the table's load depth raised while a program is applied, also when the
+// application ends in an exception: a depth left raised would hold every later
+// change back from the algorithm.
+class LoadScope
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+  public:
+    explicit LoadScope(COpcodesBasis& table)
+        : m_table(table)
+    {
+        m_table.beginLoad();
+    }
+    ~LoadScope() { m_table.endLoad(); }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+  private:
+    COpcodesBasis& m_table;
+};
 
 } // namespace
 
@@ -90,6 +97,7 @@ CPluginBasis::CPluginBasis(audioMasterCallback audioMaster, int32_t numInputs, i
     , m_nProgramParams(programParams)
     , m_nPrograms(programs)
     , m_nNameSlot(programParams)
+    , m_pBank(new CProgramBank)
     , m_nCurInputs(numInputs)
     , m_nCurOutputs(numOutputs)
 {
@@ -106,10 +114,10 @@ CPluginBasis::CPluginBasis(audioMasterCallback audioMaster, int32_t numInputs, i
 
 CPluginBasis::~CPluginBasis()
 {
-    delete m_pParams;
-    m_pParams = nullptr;
-    delete[] m_pProgramSlots;
-    delete[] m_pBank;
+    // The audio thread and the editor both use the table: it goes after them.
+    m_gate.stop();
+    setEditor(nullptr);
+    m_pParams.reset();
     deallocateArrangement(&m_pInputArrangement);
     deallocateArrangement(&m_pOutputArrangement);
 }
@@ -146,8 +154,8 @@ bool CPluginBasis::needsRebuild()
 {
     int32_t inputs = getInputChannelCount();
     int32_t outputs = getOutputChannelCount();
-    if (m_bAlgoReady.load(std::memory_order_acquire) && inputs == m_nCurInputs && outputs == m_nCurOutputs &&
-        !m_bArrangementChanged && sampleRate == m_fPrevSampleRate && blockSize == m_nPrevBlockSize)
+    if (m_gate.isReady() && inputs == m_nCurInputs && outputs == m_nCurOutputs && !m_bArrangementChanged &&
+        sampleRate == m_fPrevSampleRate && blockSize == m_nPrevBlockSize)
         return false;
     m_bArrangementChanged = false;
     m_nCurInputs = inputs;
@@ -180,37 +188,6 @@ bool CPluginBasis::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeake
 
 // ---- processing ----
 
-bool CPluginBasis::enterProcessing()
-{
-    // Announce the block first, then look at readiness (both sequentially
-    // consistent): a rebuild that clears readiness afterwards sees the flag and
-    // waits, and one that cleared it before is seen here.
-    m_bProcessing.store(true, std::memory_order_seq_cst);
-    if (m_bAlgoReady.load(std::memory_order_seq_cst))
-        return true;
-    m_bProcessing.store(false, std::memory_order_release);
-    return false;
-}
-
-void CPluginBasis::leaveProcessing()
-{
-    m_bProcessing.store(false, std::memory_order_release);
-}
-
-bool CPluginBasis::stopProcessing()
-{
-    bool wasReady = m_bAlgoReady.exchange(false, std::memory_order_seq_cst);
-    // Only a block already inside can hold the flag, and it leaves after one block.
-    while (m_bProcessing.load(std::memory_order_seq_cst))
-        std::this_thread::yield();
-    return wasReady;
-}
-
-void CPluginBasis::startProcessing()
-{
-    m_bAlgoReady.store(true, std::memory_order_seq_cst);
-}
-
 void CPluginBasis::processReplacing(float** inputs, float** outputs, int32_t sampleFrames)
 {
     processGated(inputs, outputs, sampleFrames, 0);
@@ -227,10 +204,10 @@ void CPluginBasis::processGated(float** inputs, float** outputs, int32_t sampleF
         return;
     // A block longer than announced goes through the algorithm in pieces: a rebuild
     // here would allocate and wait on the audio thread, and drop the stream.
-    if (enterProcessing())
+    if (m_gate.enter())
     {
         processHostBlock(inputs, outputs, sampleFrames, accumulate);
-        leaveProcessing();
+        m_gate.leave();
         return;
     }
     // No algorithm (being rebuilt, or its memory could not be had): what the host
@@ -347,72 +324,34 @@ bool CPluginBasis::string2parameter(int32_t index, char* text)
 
 // ---- programs and chunks ----
 
-bool CPluginBasis::isLittleEndian()
-{
-    const uint16_t probe = 1;
-    unsigned char first;
-    std::memcpy(&first, &probe, 1);
-    return first == 1;
-}
-
 void CPluginBasis::swapBytes32(void* word)
 {
-    if (!word)
-        return;
-    auto* b = static_cast<unsigned char*>(word);
-    std::swap(b[0], b[3]);
-    std::swap(b[1], b[2]);
+    CProgramBank::swapBytes32(word);
 }
 
 void CPluginBasis::swapBytes32Array(void* data, int32_t byteCount)
 {
-    if (!data || byteCount <= 0 || byteCount % 4 != 0)
-        return;
-    auto* b = static_cast<unsigned char*>(data);
-    for (int32_t i = 0; i < byteCount; i += 4)
-        swapBytes32(b + i);
-}
-
-unsigned char* CPluginBasis::programRecord(int32_t program) const
-{
-    return m_pBank + static_cast<size_t>(program) * static_cast<size_t>(m_nProgramSize);
+    CProgramBank::swapBytes32Array(data, byteCount);
 }
 
 void CPluginBasis::initPrograms()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
-    if (m_pBank || m_nPrograms <= 0)
+    auto held = m_pBank->hold();
+    if (m_pBank->isBuilt() || m_nPrograms <= 0)
         return;
-    int32_t valuesSize = 0;
+    std::vector<int32_t> fieldSizes(static_cast<size_t>(std::max(m_nProgramParams, 0)));
     for (int32_t i = 0; i < m_nProgramParams; ++i)
-        valuesSize += m_pParams ? m_pParams->getDataSize(i) : 4;
-    m_nProgramSize = valuesSize + m_nProgramNameSize;
-
-    size_t slotsPerProgram = static_cast<size_t>(m_nProgramParams) + 1;
-    const size_t bankSize = static_cast<size_t>(m_nPrograms) * static_cast<size_t>(m_nProgramSize);
-    m_pStagedBank.reset(new unsigned char[bankSize]());
-    m_pBank = new unsigned char[bankSize]();
-    m_pProgramSlots = new unsigned char*[static_cast<size_t>(m_nPrograms) * slotsPerProgram];
-    for (int32_t p = 0; p < m_nPrograms; ++p)
-    {
-        unsigned char* field = programRecord(p);
-        unsigned char** slots = m_pProgramSlots + static_cast<size_t>(p) * slotsPerProgram;
-        for (int32_t i = 0; i < m_nProgramParams; ++i)
-        {
-            slots[i] = field;
-            field += m_pParams ? m_pParams->getDataSize(i) : 4;
-        }
-        slots[m_nNameSlot] = field;
-    }
+        fieldSizes[static_cast<size_t>(i)] = m_pParams ? m_pParams->getDataSize(i) : 4;
+    if (!m_pBank->build(m_nPrograms, fieldSizes.data(), m_nProgramParams, m_nProgramNameSize))
+        return;
+    m_nProgramSize = m_pBank->getRecordSize();
 
     for (int32_t p = 0; p < m_nPrograms; ++p)
     {
         storeProgram(p);
         char name[32];
         std::snprintf(name, sizeof(name), "Init %d", static_cast<int>(p + 1));
-        char* nameField = reinterpret_cast<char*>(
-            m_pProgramSlots[static_cast<size_t>(p) * slotsPerProgram + static_cast<size_t>(m_nNameSlot)]);
-        std::strncpy(nameField, name, static_cast<size_t>(m_nProgramNameSize));
+        m_pBank->setName(p, name);
     }
     loadFactoryBank();
     if (editor)
@@ -421,27 +360,18 @@ void CPluginBasis::initPrograms()
 
 void CPluginBasis::writeLiveValues(unsigned char* record)
 {
-    unsigned char* field = record;
     for (int32_t i = 0; i < m_nProgramParams; ++i)
     {
-        int32_t size = m_pParams->getDataSize(i);
+        unsigned char* field = m_pBank->fieldOf(record, i);
         if (m_pParams->isDataEntry(i))
         {
+            const int32_t size = m_pBank->getFieldSize(i);
             m_pParams->getData(i, field, size, 0);
-            if (isLittleEndian())
-                swapBytes32Array(field, size);
+            if (CProgramBank::isLittleEndian())
+                CProgramBank::swapBytes32Array(field, size);
         }
         else
-        {
-            // Swapped before it is stored: a record never holds a native-order word.
-            float value = getParameter(i);
-            unsigned char word[4];
-            std::memcpy(word, &value, 4);
-            if (isLittleEndian())
-                swapBytes32(word);
-            std::memcpy(field, word, 4);
-        }
-        field += size;
+            CProgramBank::storeFloat(field, getParameter(i));
     }
 }
 
@@ -451,76 +381,55 @@ void CPluginBasis::sanitizeRecords(unsigned char* records, int32_t count)
         return;
     for (int32_t p = 0; p < count; ++p)
     {
-        unsigned char* field = records + static_cast<size_t>(p) * static_cast<size_t>(m_nProgramSize);
+        unsigned char* record = records + static_cast<size_t>(p) * static_cast<size_t>(m_nProgramSize);
         for (int32_t i = 0; i < m_nProgramParams; ++i)
         {
-            int32_t size = m_pParams->getDataSize(i);
-            if (i < m_nVstParams && !m_pParams->isDataEntry(i))
-            {
-                unsigned char word[4];
-                std::memcpy(word, field, 4);
-                if (isLittleEndian())
-                    swapBytes32(word);
-                float value;
-                std::memcpy(&value, word, 4);
-                value = std::isnan(value) ? m_pParams->getNormalizedDefault(i)
-                                          : std::min(std::max(value, 0.0f), 1.0f);
-                std::memcpy(word, &value, 4);
-                if (isLittleEndian())
-                    swapBytes32(word);
-                std::memcpy(field, word, 4);
-            }
-            field += size;
+            if (i >= m_nVstParams || m_pParams->isDataEntry(i))
+                continue;
+            unsigned char* field = m_pBank->fieldOf(record, i);
+            float value = CProgramBank::loadFloat(field);
+            value = std::isnan(value) ? m_pParams->getNormalizedDefault(i)
+                                      : std::min(std::max(value, 0.0f), 1.0f);
+            CProgramBank::storeFloat(field, value);
         }
     }
 }
 
 void CPluginBasis::storeProgram(int32_t program)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
+    auto held = m_pBank->hold();
     if (!validProgram(program) || !m_pParams)
         return;
-    writeLiveValues(programRecord(program));
+    writeLiveValues(m_pBank->record(program));
 }
 
 void CPluginBasis::loadProgram(int32_t program)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
+    auto held = m_pBank->hold();
     if (!validProgram(program) || !m_pParams)
         return;
-    unsigned char** slots = m_pProgramSlots + static_cast<size_t>(program) * (m_nProgramParams + 1);
-    m_pParams->beginLoad();
+    LoadScope load(*m_pParams);
     for (int32_t i = 0; i < m_nProgramParams; ++i)
     {
+        const unsigned char* field = m_pBank->field(program, i);
         if (m_pParams->isDataEntry(i))
         {
-            int32_t size = m_pParams->getDataSize(i);
-            unsigned char* block = new unsigned char[static_cast<size_t>(size) + 1];
-            std::memcpy(block, slots[i], static_cast<size_t>(size));
-            if (isLittleEndian())
-                swapBytes32Array(block, size);
-            m_pParams->setData(i, block, size, 0);
+            const int32_t size = m_pBank->getFieldSize(i);
+            std::vector<unsigned char> block(field, field + size);
+            if (CProgramBank::isLittleEndian())
+                CProgramBank::swapBytes32Array(block.data(), size);
+            m_pParams->setData(i, block.data(), size, 0);
             if (editor)
-                editor->setParameterData(i, block, size, 0);
-            delete[] block;
+                editor->setParameterData(i, block.data(), size, 0);
         }
         else
-        {
-            unsigned char word[4];
-            std::memcpy(word, slots[i], 4);
-            if (isLittleEndian())
-                swapBytes32(word);
-            float value;
-            std::memcpy(&value, word, 4);
-            setParameter(i, value);
-        }
+            setParameter(i, CProgramBank::loadFloat(field));
     }
-    m_pParams->endLoad();
 }
 
 void CPluginBasis::setProgram(int32_t program)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
+    auto held = m_pBank->hold();
     if (!validProgram(program))
         return;
     storeProgram(curProgram);
@@ -536,15 +445,8 @@ int32_t CPluginBasis::getProgram()
 
 void CPluginBasis::setProgramName(char* name)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
-    if (!name || !validProgram(curProgram))
-        return;
-    char* field =
-        reinterpret_cast<char*>(m_pProgramSlots[static_cast<size_t>(curProgram) * (m_nProgramParams + 1) +
-                                                static_cast<size_t>(m_nNameSlot)]);
-    size_t n = strnlen(name, static_cast<size_t>(m_nProgramNameSize - 1));
-    std::memset(field, 0, static_cast<size_t>(m_nProgramNameSize));
-    std::memcpy(field, name, n);
+    auto held = m_pBank->hold();
+    m_pBank->setName(curProgram, name);
 }
 
 void CPluginBasis::getProgramName(char* name)
@@ -554,58 +456,19 @@ void CPluginBasis::getProgramName(char* name)
 
 void CPluginBasis::getProgramNameOf(char* text, int32_t program)
 {
-    if (!text)
-        return;
-    *text = 0;
-    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
-    if (!validProgram(program))
-        return;
-    const char* field =
-        reinterpret_cast<const char*>(m_pProgramSlots[static_cast<size_t>(program) * (m_nProgramParams + 1) +
-                                                      static_cast<size_t>(m_nNameSlot)]);
-    // A name from a chunk may lack its terminator: stop at the field's last byte.
-    size_t n = strnlen(field, static_cast<size_t>(std::min<int32_t>(m_nProgramNameSize - 1, kTextSize - 1)));
-    std::memcpy(text, field, n);
-    text[n] = 0;
-}
-
-unsigned char* CPluginBasis::chunkAnswerBuffer()
-{
-    const std::thread::id self = std::this_thread::get_id();
-    ChunkAnswer* answer = nullptr;
-    for (ChunkAnswer& a : m_chunkAnswers)
-        if (a.bytes && a.thread == self)
-            answer = &a;
-    for (int k = 0; !answer && k < kChunkAnswers; ++k)
-        if (!m_chunkAnswers[k].bytes)
-            answer = &m_chunkAnswers[k];
-    if (!answer)
-    {
-        answer = &m_chunkAnswers[m_nNextChunkAnswer];
-        m_nNextChunkAnswer = (m_nNextChunkAnswer + 1) % kChunkAnswers;
-    }
-    if (!answer->bytes)
-        answer->bytes.reset(new (std::nothrow) unsigned char[static_cast<size_t>(m_nPrograms) *
-                                                             static_cast<size_t>(m_nProgramSize)]);
-    answer->thread = self;
-    return answer->bytes.get();
+    auto held = m_pBank->hold();
+    m_pBank->getName(program, text, kTextSize);
 }
 
 int32_t CPluginBasis::getChunk(void** data, bool isProgram)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
+    auto held = m_pBank->hold();
     if (!data || !validProgram(curProgram))
         return 0;
-    unsigned char* answer = chunkAnswerBuffer();
-    if (!answer)
-        return 0;
     // The bank as stored, with the live values as the current program's.
-    const size_t recordSize = static_cast<size_t>(m_nProgramSize);
-    unsigned char* current = answer + (isProgram ? 0 : static_cast<size_t>(curProgram) * recordSize);
-    if (isProgram)
-        std::memcpy(answer, programRecord(curProgram), recordSize);
-    else
-        std::memcpy(answer, m_pBank, static_cast<size_t>(m_nPrograms) * recordSize);
+    unsigned char* answer = m_pBank->copyOut(isProgram, curProgram);
+    unsigned char* current =
+        answer + (isProgram ? 0 : static_cast<size_t>(curProgram) * static_cast<size_t>(m_nProgramSize));
     if (m_pParams)
         writeLiveValues(current);
     *data = answer;
@@ -614,22 +477,15 @@ int32_t CPluginBasis::getChunk(void** data, bool isProgram)
 
 int32_t CPluginBasis::setChunk(void* data, int32_t byteSize, bool isProgram)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_bankLock);
-    if (!data || byteSize <= 0 || !validProgram(curProgram) || !m_pStagedBank)
+    auto held = m_pBank->hold();
+    if (!data || byteSize <= 0 || !validProgram(curProgram))
         return 0;
     // A short chunk overwrites only its own bytes; the rest of the current record
     // then holds the live values rather than those of the last switch.
     storeProgram(curProgram);
-    const size_t bankSize = static_cast<size_t>(m_nPrograms) * static_cast<size_t>(m_nProgramSize);
-    const size_t offset =
-        isProgram ? static_cast<size_t>(curProgram) * static_cast<size_t>(m_nProgramSize) : 0;
-    const int32_t limit = isProgram ? m_nProgramSize : m_nPrograms * m_nProgramSize;
-    // Staged in a copy: the bank only ever holds values within 0..1.
-    unsigned char* staged = m_pStagedBank.get();
-    std::memcpy(staged, m_pBank, bankSize);
-    std::memmove(staged + offset, data, static_cast<size_t>(std::min(byteSize, limit)));
-    sanitizeRecords(staged + offset, isProgram ? 1 : m_nPrograms);
-    std::memcpy(m_pBank, staged, bankSize);
+    // The bank only ever holds values within 0..1.
+    m_pBank->copyIn(data, byteSize, isProgram, curProgram,
+                    [this](unsigned char* records, int32_t count) { sanitizeRecords(records, count); });
     loadProgram(curProgram);
     return 0;
 }
@@ -647,18 +503,9 @@ void CPluginBasis::loadFactoryBank()
     size_t bankSize = static_cast<size_t>(m_nPrograms) * static_cast<size_t>(m_nProgramSize);
     if (m_nFactoryTextLength - 1 != 2 * bankSize)
         return;
-    unsigned char* bytes = new unsigned char[bankSize];
-    bool valid = true;
-    for (size_t i = 0; i < bankSize && valid; ++i)
-    {
-        int high = hexDigit(m_pFactoryText[2 * i]);
-        int low = hexDigit(m_pFactoryText[2 * i + 1]);
-        valid = high >= 0 && low >= 0;
-        bytes[i] = static_cast<unsigned char>(high * 16 + low);
-    }
-    if (valid)
-        setChunk(bytes, static_cast<int32_t>(bankSize), false);
-    delete[] bytes;
+    std::vector<unsigned char> bytes(bankSize);
+    if (CProgramBank::decodeHex(m_pFactoryText, bytes.data(), bankSize))
+        setChunk(bytes.data(), static_cast<int32_t>(bankSize), false);
 }
 
 // ---- creation, queries ----

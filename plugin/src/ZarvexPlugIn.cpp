@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <new>
 
 #include "algo/ZarvexAlgo.h"
+#include "description/DescriptionError.h"
 #include "params/ZarvexOpcodes.h"
 #include "platform/MessageBox.h"
 #include "plugin/EditorCreator.h"
@@ -50,11 +50,10 @@ ZarvexPlugIn::ZarvexPlugIn(audioMasterCallback audioMaster)
     setInitialDelay(ZarvexAlgo::kBlockLength);
 }
 
+// The parameter table and the editor go with CPluginBasis, after the algorithm.
 ZarvexPlugIn::~ZarvexPlugIn()
 {
-    delete m_pParams;
-    m_pParams = nullptr;
-    stopProcessing();
+    m_gate.stop();
     delete m_pAlgo;
     m_pAlgo = nullptr;
 }
@@ -62,14 +61,14 @@ ZarvexPlugIn::~ZarvexPlugIn()
 void ZarvexPlugIn::createEditor()
 {
     if (!m_pParams)
-        m_pParams = new ZarvexOpcodes(kNumEntries);
+        m_pParams.reset(new ZarvexOpcodes(kNumEntries));
     // The descriptors of every entry come from the editor's GUI description.
     AEffEditor* zarvexEditor = createZarvexEditor(*this, *m_pParams, kDescriptionResource);
     try
     {
         loadZarvexEditorDescription(*zarvexEditor);
     }
-    catch (const std::exception& error)
+    catch (const description::DescriptionError& error)
     {
         // A module without its description: say so, and go on as an effect without
         // editor (the window could never open) on the template descriptors,
@@ -91,13 +90,13 @@ void ZarvexPlugIn::createEditor()
 
 void ZarvexPlugIn::createAlgorithm(int32_t channels, int32_t rate, int32_t outputs)
 {
-    m_pAlgo = new (std::nothrow) ZarvexAlgo(channels, rate, outputs, std::min(blockSize, kMaxBufferedFrames));
+    m_pAlgo = new ZarvexAlgo(channels, rate, outputs, std::min(blockSize, kMaxBufferedFrames));
 }
 
 void ZarvexPlugIn::rebuildAlgorithm()
 {
     std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
-    stopProcessing();
+    m_gate.stop();
     delete m_pAlgo;
     m_pAlgo = nullptr;
     int32_t channels = m_nSpeakerChannels != -1 ? m_nSpeakerChannels : m_nCurInputs;
@@ -131,7 +130,7 @@ void ZarvexPlugIn::rebuildAlgorithm()
                 applyParameter(index, m_pParams->getValue(index));
         if (m_nSpeakerChannels != -1)
             m_pAlgo->setChannelPositions(m_iChannelPosition);
-        startProcessing();
+        m_gate.start();
     }
     if (m_pParams)
         m_pParams->markAllChanged();

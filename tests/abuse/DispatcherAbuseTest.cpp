@@ -638,25 +638,62 @@ struct Messages
 
 // Thousands of random host calls (every opcode 0 to 80 and 1025, wild arguments,
 // null and guarded pointers, random chunks, process blocks and parameter sets)
-// on one instance; the bank must be what the calls asked for, all along.
-TEST(Dispatcher, RandomCallsKeepBuffersAndBankIntact)
+// on one instance; the bank must be what the calls asked for, all along. With the
+// editor open in a memory frame, mouse and key events on its controls come in
+// between: the editor's own changes reach the host as automation, and the bank
+// stays what the calls and that automation asked for.
+struct RandomRun
 {
-    for (uint32_t run = 0; run < 4; ++run)
+    const char* name;
+    bool editorOpen;
+    uint32_t firstSeed;
+    uint32_t runs;
+    int calls; // per run, before scaling
+};
+
+void PrintTo(const RandomRun& r, std::ostream* out)
+{
+    *out << r.name;
+}
+
+const RandomRun kRandomRuns[] = {
+    {"EditorClosed", false, 100, 4, 8000},
+    {"EditorOpen", true, 150, 2, 4000},
+};
+
+class RandomCalls : public ::testing::TestWithParam<RandomRun>
+{
+};
+
+TEST_P(RandomCalls, KeepBuffersAndBankIntact)
+{
+    const RandomRun& r = GetParam();
+    for (uint32_t run = 0; run < r.runs; ++run)
     {
-        Random random(100 + run);
+        Random random(r.firstSeed + run);
         SCOPED_TRACE("seed " + std::to_string(random.seed));
         abuse::Watchdog watchdog(abuse::kBudget, random.seed);
         hostlib::PluginHost host;
         ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
+        Messages messages;
+        HeadlessMessageSink sink{&Messages::show, &messages};
+        ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessMessageSink, &sink), 1);
         // No window may open under the random calls: effEditOpen opens a memory frame.
         ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame), 1);
+        if (r.editorOpen)
+        {
+            ASSERT_EQ(host.dispatch(effEditOpen), 1);
+        }
         BankModel model;
         model.capture(host);
+        host.clearCalls();
         // The bank pointer handed out first stays valid for the plug-in's life.
         void* firstBank = nullptr;
         ASSERT_EQ(host.dispatch(effGetChunk, 0, 0, &firstBank), static_cast<intptr_t>(abuse::kBankSize));
         Abuser abuser(host, random, model);
-        const int calls = abuse::scaled(8000);
+        if (r.editorOpen)
+            abuser.useEditor();
+        const int calls = abuse::scaled(r.calls);
         for (int call = 0; call < calls; ++call)
         {
             abuser.step();
@@ -671,50 +708,18 @@ TEST(Dispatcher, RandomCallsKeepBuffersAndBankIntact)
         void* lastBank = nullptr;
         ASSERT_EQ(host.dispatch(effGetChunk, 0, 0, &lastBank), static_cast<intptr_t>(abuse::kBankSize));
         EXPECT_EQ(std::memcmp(firstBank, lastBank, abuse::kBankSize), 0);
-        host.close();
-    }
-}
-
-// The same random calls with the editor open in a memory frame, mouse and key
-// events on its controls in between: the editor's own changes reach the host as
-// automation, and the bank stays what the calls and that automation asked for.
-TEST(Dispatcher, RandomCallsWithTheEditorOpen)
-{
-    for (uint32_t run = 0; run < 2; ++run)
-    {
-        Random random(150 + run);
-        SCOPED_TRACE("seed " + std::to_string(random.seed));
-        abuse::Watchdog watchdog(abuse::kBudget, random.seed);
-        hostlib::PluginHost host;
-        ASSERT_TRUE(host.start(abuse::modulePath())) << host.error();
-        Messages messages;
-        HeadlessMessageSink sink{&Messages::show, &messages};
-        ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessMessageSink, &sink), 1);
-        ASSERT_EQ(host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessUseMemoryFrame), 1);
-        ASSERT_EQ(host.dispatch(effEditOpen), 1);
-        BankModel model;
-        model.capture(host);
-        host.clearCalls();
-        Abuser abuser(host, random, model);
-        abuser.useEditor();
-        const int calls = abuse::scaled(4000);
-        for (int call = 0; call < calls; ++call)
+        if (r.editorOpen)
         {
-            abuser.step();
-            if (::testing::Test::HasFailure())
-                FAIL() << "stopped at call " << call;
-            if (call % 100 == 99)
-            {
-                ASSERT_TRUE(model.matches(host)) << "after call " << call;
-            }
+            EXPECT_GT(abuser.automations(), 0) << "the editor's controls were never reached";
+            host.dispatch(effEditClose);
         }
-        ASSERT_TRUE(model.matches(host));
-        EXPECT_GT(abuser.automations(), 0) << "the editor's controls were never reached";
-        host.dispatch(effEditClose);
         EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
         host.close();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Dispatcher, RandomCalls, ::testing::ValuesIn(kRandomRuns),
+                         [](const ::testing::TestParamInfo<RandomRun>& info) { return info.param.name; });
 
 // Every opcode number with a null pointer and then with a zero-filled guarded
 // buffer, each with the edge values of index and value: a plain sweep that a

@@ -305,21 +305,51 @@ TEST(ZarvexAlgo, ShapeValuesSelectSineOrTriangle)
     }
 }
 
+// Each setter's result worked out by hand from the parameter's unit: feedback
+// 0.008 per percent (100 % gives 0.8), wet and dry as shares of one, the delay in
+// samples at the rate, and the depth as that share of the delay.
 TEST(ZarvexAlgo, ParameterScaling)
 {
+    struct Case
+    {
+        float percent;
+        float feedback, wet, dry;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, 1.0f},   {25.0f, 0.2f, 0.25f, 0.75f}, {50.0f, 0.4f, 0.5f, 0.5f},
+        {68.0f, 0.544f, 0.68f, 0.32f}, {100.0f, 0.8f, 1.0f, 0.0f},
+    };
     ZarvexAlgo algo(1, 44100, 1, 512);
-    algo.setFeedback(100.0f);
-    EXPECT_EQ(algo.core().getFeedback(), 100.0f * 0.4f * 0.02f);
-    EXPECT_NEAR(algo.core().getFeedback(), 0.8f, 1e-7f);
-    algo.setWet(68.0f);
-    EXPECT_EQ(algo.core().getWet(), 68.0f * 0.01f);
-    EXPECT_EQ(algo.core().getDry(), 1.0f - 68.0f * 0.01f);
-    algo.setDelayTime(3.1f);
-    EXPECT_EQ(algo.core().modulatedLine().getDelay(), 44100.0f * 0.001f * 3.1f);
-    algo.setLfoDepth(70.0f);
-    EXPECT_EQ(algo.core().modulatedLine().lfo().getAmplitude(), (70.0f * 0.01f) * (44100.0f * 0.001f * 3.1f));
-    algo.setDelayTime(-4.0f);
-    EXPECT_EQ(algo.core().modulatedLine().getDelay(), 0.0f);
+    for (const Case& c : cases)
+    {
+        algo.setFeedback(c.percent);
+        algo.setWet(c.percent);
+        EXPECT_FLOAT_EQ(algo.core().getFeedback(), c.feedback) << c.percent << " %";
+        EXPECT_FLOAT_EQ(algo.core().getWet(), c.wet) << c.percent << " %";
+        EXPECT_NEAR(algo.core().getDry(), c.dry, 1e-7f) << c.percent << " %";
+    }
+
+    struct DelayCase
+    {
+        int rate;
+        float milliseconds, depthPercent;
+        float samples, amplitude;
+    };
+    const DelayCase delays[] = {
+        {44100, 3.1f, 70.0f, 136.71f, 95.697f}, // 44.1 samples per ms
+        {48000, 10.0f, 50.0f, 480.0f, 240.0f},
+        {96000, 0.5f, 100.0f, 48.0f, 48.0f},
+        {44100, -4.0f, 70.0f, 0.0f, 0.0f}, // no negative delay
+    };
+    for (const DelayCase& d : delays)
+    {
+        ZarvexAlgo timed(1, d.rate, 1, 512);
+        timed.setDelayTime(d.milliseconds);
+        timed.setLfoDepth(d.depthPercent);
+        EXPECT_FLOAT_EQ(timed.core().modulatedLine().getDelay(), d.samples) << d.milliseconds << " ms at " << d.rate;
+        EXPECT_FLOAT_EQ(timed.core().modulatedLine().lfo().getAmplitude(), d.amplitude)
+            << d.depthPercent << " % of " << d.milliseconds << " ms at " << d.rate;
+    }
 }
 
 TEST(ZarvexAlgo, ChannelPositionsSetThePhases)

@@ -1,6 +1,8 @@
 // CAST-256 against the RFC 2612 vectors and extra 128-bit vectors, both directions.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,28 @@ TEST_P(Cast256Vectors, DecryptsToThePlainText)
     EXPECT_EQ(data, hex(v.plain)) << v.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rfc2612AndExtra, Cast256Vectors, ::testing::ValuesIn(kVectors));
+void PrintTo(const Vector& v, std::ostream* out)
+{
+    *out << v.what;
+}
+
+// The case's description in camel case: "RFC 2612 128-bit key" gives Rfc2612128BitKey.
+std::string caseName(const ::testing::TestParamInfo<Vector>& info)
+{
+    std::string name;
+    bool wordStart = true;
+    for (const char* c = info.param.what; *c; ++c)
+    {
+        const bool alnum = std::isalnum(static_cast<unsigned char>(*c)) != 0;
+        if (alnum)
+            name += static_cast<char>(wordStart ? std::toupper(static_cast<unsigned char>(*c))
+                                                : std::tolower(static_cast<unsigned char>(*c)));
+        wordStart = !alnum;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rfc2612AndExtra, Cast256Vectors, ::testing::ValuesIn(kVectors), caseName);
 
 TEST(Cast256, EcbBlocksAreIndependent)
 {

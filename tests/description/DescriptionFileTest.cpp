@@ -44,7 +44,9 @@ class PluginDescription : public ::testing::Test
             std::string(reinterpret_cast<const char*>(kDescriptionXml), kDescriptionXmlLength),
             std::ios::binary);
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         m_reader.parse(in);
+        m_warnings = testing::internal::GetCapturedStderr();
         m_output = testing::internal::GetCapturedStdout();
         m_parameters.resize(size_t(m_reader.getParameterCount()));
         m_reader.getParameters(m_parameters.data(), int(m_parameters.size()));
@@ -62,12 +64,14 @@ class PluginDescription : public ::testing::Test
 
     XmlParser m_reader;
     std::string m_output;
+    std::string m_warnings;
     std::vector<OpcodeRecord> m_parameters;
     std::vector<ControlRecord> m_controls;
 };
 
 TEST_F(PluginDescription, ReadsWithoutWarnings)
 {
+    EXPECT_EQ(m_warnings, "");
     EXPECT_EQ(m_output, "");
 }
 

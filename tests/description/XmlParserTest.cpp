@@ -3,6 +3,7 @@
 
 #include <expat.h>
 
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -337,19 +338,51 @@ TEST(XmlParser, UndeclaredOrEmptyResourceNamesGiveMinusOne)
     EXPECT_EQ(c[0].handle, -1);
 }
 
-TEST(XmlParser, UnknownParameterWarnsOnStandardOutput)
+const char kUnknownParameterText[] =
+    "<parameters><p name=\"A\"/></parameters><template><knob name=\"k\" parameter=\"Nope\"/>"
+    "<knob name=\"ok\" parameter=\"A\"/></template>";
+
+// The warning goes to standard error, whole; nothing is written to standard
+// output, which belongs to the host. The control stays unbound and reading goes on.
+TEST(XmlParser, UnknownParameterWarnsOnStandardError)
 {
     XmlParser reader;
     testing::internal::CaptureStdout();
-    parseText(reader,
-              "<parameters><p name=\"A\"/></parameters><template><knob name=\"k\" parameter=\"Nope\"/>"
-              "<knob name=\"ok\" parameter=\"A\"/></template>");
+    testing::internal::CaptureStderr();
+    parseText(reader, kUnknownParameterText);
+    const std::string err = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "\nWarning: Parameter \"Nope\" not found!\n");
+    EXPECT_EQ(err, "\nWarning: Parameter \"Nope\" not found!\n");
+    EXPECT_EQ(out, "");
     const auto c = controls(reader);
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(c[0].parameter, -1);
     EXPECT_EQ(c[1].parameter, 0);
+}
+
+// A reader whose element handler fails on one element, as when memory runs out.
+class FailingReader : public XmlParser
+{
+  public:
+    void onElementStart(const char* name, const char** attributes) override
+    {
+        if (std::string(name) == "boom")
+            throw std::bad_alloc();
+        XmlParser::onElementStart(name, attributes);
+    }
+};
+
+// What a handler throws does not unwind through expat: the parse stops there and
+// parse throws it; the reader stays failed, and what was read before stays.
+TEST(XmlParser, AnExceptionInAHandlerComesOutOfParse)
+{
+    FailingReader reader;
+    EXPECT_THROW(parseText(reader, "<resources><png name=\"a\"/></resources><boom/><resources><png "
+                                   "name=\"b\"/></resources>"),
+                 std::bad_alloc);
+    EXPECT_EQ(resourceIds(reader), std::vector<int32_t>{1001});
+    EXPECT_NE(parseError(reader, "<resources><png name=\"c\"/></resources>"), "no error");
+    EXPECT_EQ(resourceIds(reader), std::vector<int32_t>{1001});
 }
 
 TEST(XmlParser, ControlBoundBeforeTheParametersCloseGetsMinusOne)

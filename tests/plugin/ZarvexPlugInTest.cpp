@@ -49,29 +49,6 @@ TEST(ZarvexPlugIn, DeclaresItsIdentity)
     EXPECT_FALSE(p->isAlgorithmReady());
 }
 
-TEST(ZarvexPlugIn, StartsOnTheFirstFactoryProgram)
-{
-    auto p = makePlugIn();
-    EXPECT_EQ(p->getProgram(), 0);
-    char name[256];
-    p->getProgramName(name);
-    EXPECT_STREQ(name, "classic flanger");
-    const char* expected[6] = {"Sin", "0.15", "70.00", "68.00", "79.50", "3.10"};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(display(*p, i), expected[i]) << "parameter " << i;
-    // Physical values: whole steps of each entry.
-    EXPECT_FLOAT_EQ(p->table().getValue(kLfoRate), 15 * 0.01f);
-    EXPECT_FLOAT_EQ(p->table().getValue(kDelay), 30 * 0.1f + 0.1f);
-    // The host reads back the factory's normalised values.
-    EXPECT_NEAR(p->getParameter(kLfoRate), 0.015f, 1e-7f);
-    EXPECT_NEAR(p->getParameter(kDelay), 30.0f / 199.0f, 1e-7f);
-    // Normalised as (value - min) x 1 / (max - min), in single precision.
-    EXPECT_EQ(p->getParameter(kLfoDepth), 70.0f * (1.0f / 100.0f));
-    EXPECT_EQ(p->getParameter(kWet), 68.0f * (1.0f / 100.0f));
-    EXPECT_EQ(p->getParameter(kFeedBack), 79.5f * (1.0f / 100.0f));
-    EXPECT_NEAR(p->getParameter(kFeedBack), 0.795f, 1e-7f);
-}
-
 struct FactoryValues
 {
     const char* name;
@@ -92,18 +69,46 @@ const FactoryValues kFactoryDisplays[10] = {
     {"windmill", {"Sin", "0.30", "100.00", "56.00", "87.50", "9.80"}},
 };
 
+TEST(ZarvexPlugIn, StartsOnTheFirstFactoryProgram)
+{
+    auto p = makePlugIn();
+    EXPECT_EQ(p->getProgram(), 0);
+    char name[256];
+    p->getProgramName(name);
+    EXPECT_STREQ(name, "classic flanger");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(display(*p, i), kFactoryDisplays[0].displays[i]) << "parameter " << i;
+    // Physical values: whole steps of each entry.
+    EXPECT_FLOAT_EQ(p->table().getValue(kLfoRate), 15 * 0.01f);
+    EXPECT_FLOAT_EQ(p->table().getValue(kDelay), 30 * 0.1f + 0.1f);
+    // The host reads back the factory's normalised values.
+    EXPECT_NEAR(p->getParameter(kLfoRate), 0.015f, 1e-7f);
+    EXPECT_NEAR(p->getParameter(kDelay), 30.0f / 199.0f, 1e-7f);
+    // Normalised as (value - min) x 1 / (max - min), in single precision.
+    EXPECT_EQ(p->getParameter(kLfoDepth), 70.0f * (1.0f / 100.0f));
+    EXPECT_EQ(p->getParameter(kWet), 68.0f * (1.0f / 100.0f));
+    EXPECT_EQ(p->getParameter(kFeedBack), 79.5f * (1.0f / 100.0f));
+    EXPECT_NEAR(p->getParameter(kFeedBack), 0.795f, 1e-7f);
+}
+
+// Switches to every program in turn; each must show its factory name and values.
+void expectFactoryPrograms(ZarvexPlugIn& p)
+{
+    for (int program = 0; program < 10; ++program)
+    {
+        p.setProgram(program);
+        char name[256];
+        p.getProgramName(name);
+        EXPECT_STREQ(name, kFactoryDisplays[program].name);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(display(p, i), kFactoryDisplays[program].displays[i]) << name << " parameter " << i;
+    }
+}
+
 TEST(ZarvexPlugIn, EveryFactoryProgramLoadsOnItsSteps)
 {
     auto p = makePlugIn();
-    for (int program = 0; program < 10; ++program)
-    {
-        p->setProgram(program);
-        char name[256];
-        p->getProgramName(name);
-        EXPECT_STREQ(name, kFactoryDisplays[program].name);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(display(*p, i), kFactoryDisplays[program].displays[i]) << name << " parameter " << i;
-    }
+    expectFactoryPrograms(*p);
 }
 
 // ---- parameters ----
@@ -129,6 +134,71 @@ TEST(ZarvexPlugIn, SetParameterQuantisesAndTellsTheEditor)
     EXPECT_EQ(p->getParameter(7), 0.0f);
     EXPECT_EQ(p->getParameter(-1), 0.0f);
 }
+
+// A normalised value outside 0..1 from the host is held to the range, so that no
+// entry leaves its own (feedback above 100 % would let the loop grow without
+// end); one that is not a number changes nothing and tells nobody.
+struct OutOfRangeCase
+{
+    const char* name;
+    float value;
+    bool changes;
+    float stored;     // FeedBack, percent
+    float normalised; // what the host reads back and the editor is told
+};
+
+const OutOfRangeCase kOutOfRange[] = {
+    {"JustAboveOne", 1.0000001f, true, 100.0f, 1.0f}, {"SevenAndAHalf", 7.5f, true, 100.0f, 1.0f},
+    {"PlusInfinity", INFINITY, true, 100.0f, 1.0f},   {"JustBelowZero", -1e-7f, true, 0.0f, 0.0f},
+    {"MinusThree", -3.0f, true, 0.0f, 0.0f},          {"MinusInfinity", -INFINITY, true, 0.0f, 0.0f},
+    {"NotANumber", NAN, false, 79.5f, 0.795f},
+};
+
+void PrintTo(const OutOfRangeCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.value << ")";
+}
+
+// One FeedBack value when the value changed, nothing otherwise.
+void expectOnlyFeedBack(const std::vector<std::pair<int32_t, float>>& got, bool changes, float value,
+                        const char* receiver)
+{
+    if (!changes)
+    {
+        EXPECT_TRUE(got.empty()) << receiver;
+        return;
+    }
+    ASSERT_EQ(got.size(), 1u) << receiver;
+    EXPECT_EQ(got[0].first, kFeedBack) << receiver;
+    EXPECT_FLOAT_EQ(got[0].second, value) << receiver;
+}
+
+class SetParameterOutOfRange : public ::testing::TestWithParam<OutOfRangeCase>
+{
+};
+
+TEST_P(SetParameterOutOfRange, IsHeldToTheRange)
+{
+    const OutOfRangeCase& c = GetParam();
+    auto p = makePlugIn(); // classic flanger: FeedBack 79.5 %
+    p->resume();
+    Buffers b(64);
+    p->processReplacing(b.inPtr, b.outPtr, 64);
+    p->applied.clear();
+    auto* editor = new RecordingEditor(p.get());
+
+    p->setParameter(kFeedBack, c.value);
+    EXPECT_FLOAT_EQ(p->table().getValue(kFeedBack), c.stored);
+    EXPECT_FLOAT_EQ(p->getParameter(kFeedBack), c.normalised);
+    expectOnlyFeedBack(editor->updates, c.changes, c.normalised, "the editor");
+    // What reaches the algorithm is the held value, in percent.
+    p->processReplacing(b.inPtr, b.outPtr, 64);
+    expectOnlyFeedBack(p->applied, c.changes, c.stored, "the algorithm");
+}
+
+INSTANTIATE_TEST_SUITE_P(ZarvexPlugIn, SetParameterOutOfRange, ::testing::ValuesIn(kOutOfRange),
+                         [](const ::testing::TestParamInfo<OutOfRangeCase>& info)
+                         { return info.param.name; });
 
 TEST(ZarvexPlugIn, AutomationReportsOldAndNewForCoarseEntries)
 {
@@ -658,12 +728,14 @@ TEST(ZarvexPlugInPrograms, ProgramChunkIsBigEndian)
     void* data = nullptr;
     ASSERT_EQ(p->getChunk(&data, true), 88);
     const auto* record = static_cast<const unsigned char*>(data);
-    unsigned char expected[4];
-    bigEndian(1.0f, expected);
-    EXPECT_EQ(0, std::memcmp(record, expected, 4));
-    EXPECT_EQ(record[0], 0x3F); // 1.0f is 3F800000
-    bigEndian(0.25f, expected);
-    EXPECT_EQ(0, std::memcmp(record + 12, expected, 4));
+    // LfoShape at offset 0 (1.0f is 3F800000), Wet at 12 (0.25f is 3E800000).
+    const struct
+    {
+        size_t offset;
+        unsigned char bytes[4];
+    } kFields[] = {{0, {0x3F, 0x80, 0x00, 0x00}}, {12, {0x3E, 0x80, 0x00, 0x00}}};
+    for (const auto& field : kFields)
+        EXPECT_EQ(0, std::memcmp(record + field.offset, field.bytes, 4)) << "offset " << field.offset;
     EXPECT_STREQ(reinterpret_cast<const char*>(record + 24), "classic flanger");
 }
 
@@ -756,15 +828,7 @@ TEST(ZarvexPlugInPrograms, BankChunkRoundTrip)
     p->setChunk(saved.data(), static_cast<int32_t>(saved.size()), false);
     EXPECT_EQ(p->getProgram(), 7);
     EXPECT_EQ(display(*p, kWet), "59.00"); // black stomp applied again at once
-    for (int program = 0; program < 10; ++program)
-    {
-        p->setProgram(program);
-        char name[256];
-        p->getProgramName(name);
-        EXPECT_STREQ(name, kFactoryDisplays[program].name);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(display(*p, i), kFactoryDisplays[program].displays[i]) << name << " " << i;
-    }
+    expectFactoryPrograms(*p);
 }
 
 TEST(ZarvexPlugInPrograms, ShortHugeAndNullChunks)
@@ -943,10 +1007,9 @@ TEST(ZarvexPlugInPrograms, FactoryTextThatDoesNotFitLeavesTheInitPrograms)
             p.getProgramNameOf(name, program);
             EXPECT_EQ(std::string(name), "Init " + std::to_string(program + 1));
         }
-        // The descriptors' defaults.
-        const char* defaults[6] = {"Sin", "0.15", "70.00", "68.00", "79.50", "3.10"};
+        // The descriptors' defaults, which the first factory program happens to share.
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(display(p, i), defaults[i]);
+            EXPECT_EQ(display(p, i), kFactoryDisplays[0].displays[i]) << "parameter " << i;
     }
 }
 

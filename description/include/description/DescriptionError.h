@@ -1,6 +1,7 @@
 // The one exception of the description layer: the reader's parse error and a
-// missing description resource. The editor catches it; it never crosses a C
-// interface.
+// missing description resource. The editor catches the parse error (the "Error
+// 21" box); a missing resource goes on to whoever made the editor load, which
+// reports it. It never crosses a C interface.
 #pragma once
 
 #include <stdexcept>

@@ -81,6 +81,10 @@ class XmlParser : public expatpp
     void storeParameter(const OpcodeRecord& record);
     int32_t resourceId(const char* name) const;
     void feedPiece(const char* data, int length, bool isLastOfRun);
+    // The reader's one warning, for a control bound to a parameter that does not
+    // exist, goes to standard error: standard output belongs to the host (a
+    // command-line host may be writing audio there).
+    void warn(const std::string& text) const;
 
     std::string m_background;
     std::vector<std::string> m_elementStack;

@@ -3,6 +3,8 @@
 // ones it needs. Not copyable.
 #pragma once
 
+#include <exception>
+
 struct XML_ParserStruct;
 
 class expatpp
@@ -35,6 +37,11 @@ class expatpp
     // complete element waits for later input.
     bool feed(const char* data, int length, bool isFinal, bool isLastOfRun = false);
 
+    // Rethrows what a handler threw during the last feed, which stopped the parser
+    // there (feed answered false); nothing when none did. No exception unwinds
+    // through expat itself.
+    void rethrowHandlerError();
+
     // True once expat has reported an error; it stays so for the parser's life.
     bool hasFailed() const;
 
@@ -43,5 +50,8 @@ class expatpp
     unsigned long errorLine() const;
 
   private:
+    friend struct ExpatCallbacks;
+
     XML_ParserStruct* m_pParser;
+    std::exception_ptr m_handlerError;
 };

@@ -1,8 +1,13 @@
 // The plug-in framework layer between the VST interface classes and an effect:
-// program bank and chunks, parameter routing to the parameter table, bookkeeping
-// of the host's settings, and the gate that keeps the algorithm alive while a
-// block is inside it. It does no signal processing and creates neither the
-// algorithm nor the editor: the effect class does (rebuildAlgorithm, createEditor).
+// programs and chunks (kept in a CProgramBank), parameter routing to the parameter
+// table, bookkeeping of the host's settings, and the processing gate
+// (CProcessingGate) that keeps the algorithm alive while a block is inside it. It
+// does no signal processing and creates neither the algorithm nor the editor: the
+// effect class does (rebuildAlgorithm, createEditor).
+//
+// Threads: "audio" is the host's processing thread; "host" is any other thread the
+// host calls from (its main thread, loaders, automation); "window" is the thread
+// that opened the editor and drives its idle, often the host's main thread.
 #pragma once
 
 #include <atomic>
@@ -10,9 +15,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "params/COpcodesBasis.h"
+#include "plugin/CProcessingGate.h"
+#include "plugin/CProgramBank.h"
 #include "vst/AudioEffect.h"
 
 class CPluginBasis : public AudioEffectX
@@ -22,6 +28,7 @@ class CPluginBasis : public AudioEffectX
     // stored per program, program count.
     CPluginBasis(audioMasterCallback audioMaster, int32_t numInputs, int32_t numOutputs, int32_t uniqueId,
                  int32_t vstParams, int32_t programParams, int32_t programs);
+    // Stops processing, destroys the editor, then the parameter table they both use.
     ~CPluginBasis() override;
 
     // The highest sample rate accepted, in Hz.
@@ -30,8 +37,8 @@ class CPluginBasis : public AudioEffectX
     // it in pieces, whatever block size the host announces.
     static constexpr int32_t kMaxBufferedFrames = 8192;
 
-    // Host settings (non-audio threads). Rates that are not positive or above
-    // kMaxSampleRate, and block sizes below 1, are ignored.
+    // Host thread. Rates that are not positive or above kMaxSampleRate, and block
+    // sizes below 1, are ignored.
     void setSampleRate(float newRate) override;
     void setBlockSize(int32_t newSize) override;
 
@@ -42,72 +49,81 @@ class CPluginBasis : public AudioEffectX
 
     // Parameters: indices below the host-visible count take normalised values
     // (0..1), the rest raw values. Indices outside the table change nothing.
+    // Any thread, the audio thread included: takes no lock and allocates nothing.
     void setParameter(int32_t index, float value) override;
+    // Any thread.
     float getParameter(int32_t index) override;
-    // From the editor: reports the change to the host (audioMasterAutomate), once
-    // for stepped entries, old and new value for entries with fewer than 5 steps.
+    // Window thread (the editor): reports the change to the host
+    // (audioMasterAutomate), once for stepped entries, old and new value for
+    // entries with fewer than 5 steps.
     void setParameterAutomated(int32_t index, float value) override;
-    // Texts: at most 63 characters and the terminator; outside the table empty.
+    // Host thread. Texts: at most 63 characters and the terminator; outside the table empty.
     void getParameterName(int32_t index, char* text) override;
-    // The UTF-8 label in the host's ANSI code page.
+    // Host thread. The UTF-8 label in the host's ANSI code page.
     void getParameterLabel(int32_t index, char* text) override;
+    // Host thread.
     void getParameterDisplay(int32_t index, char* text) override;
-    // A number in the parameter's unit (comma or full stop), clamped to the range.
-    // A null text answers true and changes nothing; a text without a number answers
-    // false and changes nothing.
+    // Host thread. A number in the parameter's unit (comma or full stop), clamped
+    // to the range. A null text answers true and changes nothing; a text without a
+    // number answers false and changes nothing.
     bool string2parameter(int32_t index, char* text) override;
 
-    // Programs 0..count-1; other numbers change nothing. The program and chunk
-    // operations are serialised among host threads by a lock of the bank that the
-    // audio thread never takes.
+    // Host thread. Programs 0..count-1; other numbers change nothing. The program
+    // and chunk operations hold the bank's lock, which the audio thread never takes.
     void setProgram(int32_t program) override;
+    // Any thread.
     int32_t getProgram() override;
+    // Host thread.
     void setProgramName(char* name) override;
+    // Host thread.
     void getProgramName(char* name) override;
 
-    // State: a program record (88 bytes) or the bank (880 bytes), big-endian, with
+    // Host thread. State: a program record (88 bytes) or the bank (880 bytes), big-endian, with
     // the live values as the current program's. The answer is a copy in a buffer
     // of the calling thread's own: reading a chunk writes nothing of the bank, and
     // the bytes stay valid and unchanged until the same thread asks again.
     int32_t getChunk(void** data, bool isProgram) override;
-    // Copies at most a record or a bank over the current program or the bank and
+    // Host thread. Copies at most a record or a bank over the current program or the bank and
     // applies the current program. Every stored value is held to 0..1 first, and a
     // value that is not a number becomes its parameter's default. Null data or a
     // size below 1 changes nothing.
     int32_t setChunk(void* data, int32_t byteSize, bool isProgram) override;
 
+    // Host thread.
     bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
+    // Host thread.
     bool getVendorString(char* text) override;
-    // The host's mouse wheel ('stCA', 'Whee', distance in opt) goes to the editor.
+    // Host thread. The host's mouse wheel ('stCA', 'Whee', distance in opt) goes to the editor.
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+    // Host thread.
     int32_t getPlugCategory() override;
-    // The stored name of any program, current or not (at most 63 characters).
+    // Host thread. The stored name of any program, current or not (at most 63 characters).
     bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
-    // Host parameters: long and short name, display index, and a switch (two
-    // values) or float steps as fractions of the normalised range.
+    // Host thread. Host parameters: long and short name, display index, and a
+    // switch (two values) or float steps as fractions of the normalised range.
     bool getParameterProperties(int32_t index, VstParameterProperties* properties) override;
 
     // Framework operations, overridable by the effect.
     // The accumulating twin of processReplacing; nothing calls it.
     virtual void processAccumulating(float** inputs, float** outputs, int32_t sampleFrames);
-    // One host block into the algorithm; runs while the processing gate is held.
+    // Audio thread. One host block into the algorithm; runs while the processing gate is held.
     virtual void processHostBlock(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate);
     // Program name (at most 63 characters); empty for a bad program number.
     virtual void getProgramNameOf(char* text, int32_t program);
     virtual void reserved1() {}
     virtual int32_t reserved2() { return 0; }
-    // Every key-down in the editor; answers whether it was handled.
+    // Window thread. Every key-down in the editor; answers whether it was handled.
     virtual bool onEditorKey(VstKeyCode& key);
     // Second construction step, right after the constructor: creates the editor.
     virtual bool completeCreation();
     // Builds the bank from the current (default) values, overlays the factory bank
     // and applies program 0 when an editor exists. Called once from createEditor.
     virtual void initPrograms();
-    // Destroys the algorithm (waiting for a running block) and builds a new one.
+    // Host thread. Destroys the algorithm (waiting for a running block) and builds a new one.
     virtual void rebuildAlgorithm() = 0;
     // Creates the parameter table and the editor, then calls initPrograms.
     virtual void createEditor() = 0;
-    // Live parameters into a program record, and back.
+    // Host thread, with the bank's lock. Live parameters into a program record, and back.
     virtual void storeProgram(int32_t program);
     virtual void loadProgram(int32_t program);
     // Decodes the factory text and applies it as a bank chunk; a text of the wrong
@@ -118,12 +134,13 @@ class CPluginBasis : public AudioEffectX
     // True (and records the settings) when channels, rate, block size or speaker
     // layout changed since the last check or no algorithm is ready.
     virtual bool needsRebuild();
+    // The bank's byte order (CProgramBank).
     virtual void swapBytes32(void* word);
     // Every 32-bit word of the block; nothing when byteCount is not a multiple of 4.
     virtual void swapBytes32Array(void* data, int32_t byteCount);
 
-    COpcodesBasis* getParameterTable() const { return m_pParams; }
-    bool isAlgorithmReady() const { return m_bAlgoReady.load(std::memory_order_acquire); }
+    COpcodesBasis* getParameterTable() const { return m_pParams.get(); }
+    bool isAlgorithmReady() const { return m_gate.isReady(); }
     int32_t getProgramSize() const { return m_nProgramSize; }
 
   protected:
@@ -133,14 +150,6 @@ class CPluginBasis : public AudioEffectX
     // The text loadFactoryBank decodes and its stored length (terminator included).
     void setFactoryBank(const char* text, size_t storedLength);
 
-    // Processing gate. The audio thread enters it before touching the algorithm
-    // and leaves it afterwards; a rebuild stops it (no block is inside or can enter
-    // once it returns) and starts it again when a new algorithm is complete.
-    bool enterProcessing();
-    void leaveProcessing();
-    // Answers whether an algorithm was ready. Waits only for a block in progress.
-    bool stopProcessing();
-    void startProcessing();
     // Called by a rebuild before it builds: from then on a block without a ready
     // algorithm is silenced rather than left as the host handed it.
     // The channel count is the number of outputs a block writes: the rest are the
@@ -155,13 +164,11 @@ class CPluginBasis : public AudioEffectX
     template <typename F> void withProcessingStopped(F f)
     {
         std::lock_guard<std::recursive_mutex> guard(m_rebuildLock);
-        bool wasReady = stopProcessing();
+        bool wasReady = m_gate.stop();
         f();
         if (wasReady)
-            startProcessing();
+            m_gate.start();
     }
-
-    static bool isLittleEndian();
 
     int32_t m_nVstParams;
     int32_t m_nProgramParams;
@@ -169,16 +176,17 @@ class CPluginBasis : public AudioEffectX
     int32_t m_nNameSlot;
     int32_t m_nProgramNameSize = 64;
     int32_t m_nProgramSize = 0;
-    unsigned char* m_pBank = nullptr;
-    unsigned char** m_pProgramSlots = nullptr;
-    COpcodesBasis* m_pParams = nullptr;
+    // The program records, their layout and their lock; built by initPrograms.
+    std::unique_ptr<CProgramBank> m_pBank;
+    // The parameter table; created by the effect's createEditor, destroyed last.
+    std::unique_ptr<COpcodesBasis> m_pParams;
     int32_t m_nPrevBlockSize = 0;
     int32_t m_nCurInputs;
     int32_t m_nCurOutputs;
     float m_fPrevSampleRate = 0.0f;
     bool m_bArrangementChanged = false;
-    std::atomic<bool> m_bAlgoReady{false};
-    std::atomic<bool> m_bProcessing{false};
+    // Readiness of the algorithm and the block inside it.
+    CProcessingGate m_gate;
     VstSpeakerArrangement* m_pInputArrangement = nullptr;
     VstSpeakerArrangement* m_pOutputArrangement = nullptr;
 
@@ -186,23 +194,16 @@ class CPluginBasis : public AudioEffectX
     // threads. Never taken on the audio thread. Recursive: a resume or a rate change
     // rebuilds while holding it.
     std::recursive_mutex m_rebuildLock;
-    // Serialises the bank's readers and writers among host threads (programs,
-    // names, chunks). Never taken on the audio thread. Recursive: a chunk load
-    // applies a program while holding it.
-    std::recursive_mutex m_bankLock;
 
   private:
     // Both process entries: one block through the gate, or silence without an algorithm.
     void processGated(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate);
-    unsigned char* programRecord(int32_t program) const;
-    bool validProgram(int32_t program) const { return program >= 0 && program < m_nPrograms && m_pBank; }
+    bool validProgram(int32_t program) const { return m_pBank->holdsProgram(program); }
     // The live values, big-endian, into the value fields of a record laid out as the bank's.
     void writeLiveValues(unsigned char* record);
     // Holds every float value of the records in bytes to 0..1; a NaN becomes the
     // parameter's default.
     void sanitizeRecords(unsigned char* records, int32_t count);
-    // The calling thread's answer buffer for getChunk (bank-sized); null if none can be had.
-    unsigned char* chunkAnswerBuffer();
 
     const char* m_pFactoryText = nullptr;
     size_t m_nFactoryTextLength = 0;
@@ -211,17 +212,4 @@ class CPluginBasis : public AudioEffectX
     std::atomic<int32_t> m_nBlockChannels{0};
     // The current program as the host may read it from any thread.
     std::atomic<int32_t> m_nCurrentProgram{0};
-
-    // Answer buffers of the threads that asked for chunks, reused from the oldest on
-    // when more threads ask.
-    struct ChunkAnswer
-    {
-        std::thread::id thread;
-        std::unique_ptr<unsigned char[]> bytes;
-    };
-    static constexpr int kChunkAnswers = 8;
-    ChunkAnswer m_chunkAnswers[kChunkAnswers];
-    int m_nNextChunkAnswer = 0;
-    // A bank-sized copy a chunk is staged in before it is stored.
-    std::unique_ptr<unsigned char[]> m_pStagedBank;
 };

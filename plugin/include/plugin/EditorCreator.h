@@ -15,5 +15,6 @@ class ZarvexPlugIn;
 // the plug-in's onEditorKey.
 AEffEditor* createZarvexEditor(ZarvexPlugIn& plugin, COpcodesBasis& table, int32_t descriptionId);
 // Loads the description of an editor made by createZarvexEditor and installs its
-// descriptors into the table. Throws std::exception when it cannot be loaded.
+// descriptors into the table. Throws description::DescriptionError when the
+// description cannot be found or read.
 void loadZarvexEditorDescription(AEffEditor& editor);

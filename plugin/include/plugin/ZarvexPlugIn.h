@@ -22,21 +22,27 @@ class ZarvexPlugIn : public CPluginBasis
     explicit ZarvexPlugIn(audioMasterCallback audioMaster);
     ~ZarvexPlugIn() override;
 
-    // Power state (non-audio thread): suspend clears the algorithm's delay lines,
-    // resume rebuilds when a setting changed and prepares the algorithm.
+    // Host thread. Power state: suspend clears the algorithm's delay lines, resume
+    // rebuilds when a setting changed and prepares the algorithm.
     void suspend() override;
     void resume() override;
 
-    // "Sin"/"Tri" for LfoShape, "%.2f" of the physical value otherwise.
+    // Host thread. "Sin"/"Tri" for LfoShape, "%.2f" of the physical value otherwise.
     void getParameterDisplay(int32_t index, char* text) override;
+    // Host thread.
     bool string2parameter(int32_t index, char* text) override;
-    // Keeps the output layout's channel count (1..6 at the next rebuild) and the
-    // speakers' position codes; the input layout is not read.
+    // Host thread. Keeps the output layout's channel count (1..6 at the next
+    // rebuild) and the speakers' position codes; the input layout is not read.
     bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
+    // Host thread.
     bool getEffectName(char* name) override;
+    // Host thread.
     bool getVendorString(char* text) override;
 
+    // Host thread (blocks never rebuild, whatever their length).
     void rebuildAlgorithm() override;
+    // Host thread, once, during creation. A missing description is reported in a
+    // box and leaves the effect without editor.
     void createEditor() override;
 
     // Builds the algorithm for channels, an integer rate and the current block size.
@@ -55,6 +61,7 @@ class ZarvexPlugIn : public CPluginBasis
     const int32_t* getChannelPositions() const { return m_iChannelPosition; }
 
   protected:
+    // Audio thread.
     void processHostBlock(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate) override;
     // One physical value to the algorithm's setter for that parameter.
     virtual void applyParameter(int32_t index, float value);
