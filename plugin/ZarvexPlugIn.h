@@ -29,7 +29,6 @@ class ZarvexPlugIn : public CPluginBasis
 
     // "Sin"/"Tri" for LfoShape, "%.2f" of the physical value otherwise.
     void getParameterDisplay(int32_t index, char* text) override;
-    bool string2parameter(int32_t index, char* text) override;
     // Keeps the output layout's channel count (1..6 at the next rebuild) and the
     // speakers' position codes; the input layout is not read.
     bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
