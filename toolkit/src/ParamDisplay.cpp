@@ -291,8 +291,7 @@ void CTextEdit::takeFocus()
     CRect r = size;
     localToFrame(r);
     platform::NativeControlDesc desc;
-    desc.className = "EDIT";
-    desc.style = platform::kStyleChild | platform::kStyleVisible | platform::kStyleEditAutoScroll;
+    desc.kind = platform::NativeControlKind::Edit;
     desc.caption = text;
     desc.id = tag;
     desc.rect.left = r.left;

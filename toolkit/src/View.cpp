@@ -80,7 +80,7 @@ int32_t CView::onKeyUp(VstKeyCode&)
     return -1;
 }
 
-intptr_t CView::onCommand(intptr_t, intptr_t)
+intptr_t CView::onCommand(const platform::NativeNotification&)
 {
     return 1;
 }
@@ -453,11 +453,11 @@ bool CViewContainer::onWheel(const CPoint& where, const float& distance, const i
     return false;
 }
 
-intptr_t CViewContainer::onCommand(intptr_t wParam, intptr_t lParam)
+intptr_t CViewContainer::onCommand(const platform::NativeNotification& notification)
 {
     // A handler may remove views: walk by index and re-check the bound.
     for (size_t i = 0; i < m_children.size(); ++i)
-        if (m_children[i]->onCommand(wParam, lParam) == 0)
+        if (m_children[i]->onCommand(notification) == 0)
             return 0;
     return 1;
 }

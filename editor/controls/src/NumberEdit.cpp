@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standardLib/Text.h"
+
 CNumberEdit::CNumberEdit(const CRect& size_, CControlListener* listener_, int32_t tag_, const char* txt,
                          CBitmap* background, int32_t style_)
     : CTextEdit(size_, listener_, tag_, txt, background, style_)
@@ -52,14 +54,7 @@ void CNumberEdit::updateText()
     char converted[kTextSize];
     convertValue(converted);
     // At most kMaxValueText characters, cut at a character boundary.
-    size_t n = std::strlen(converted);
-    if (n > static_cast<size_t>(kMaxValueText))
-    {
-        n = kMaxValueText;
-        while (n > 0 && (static_cast<unsigned char>(converted[n]) & 0xC0) == 0x80)
-            --n;
-        converted[n] = 0;
-    }
+    converted[standardLib::utf8CutLength(converted, static_cast<size_t>(kMaxValueText))] = 0;
     setText(converted);
 }
 

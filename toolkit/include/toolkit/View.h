@@ -11,6 +11,11 @@
 #include "toolkit/Types.h"
 #include "vst/AEffect.h"
 
+namespace platform
+{
+struct NativeNotification;
+}
+
 class CBitmap;
 class CDrawContext;
 class CFrame;
@@ -38,10 +43,9 @@ class CView : public CReferenceCounter
     // Keys reach the focus view: 1 when used, -1 when not.
     virtual int32_t onKeyDown(VstKeyCode& keyCode);
     virtual int32_t onKeyUp(VstKeyCode& keyCode);
-    // The frame's command hook: a WM_COMMAND-style notification (id in the low word of
-    // wParam, notification code in the high word, control handle in lParam). Answer 0
+    // The frame's command hook: a native child control reports something. Answer 0
     // when it was yours; the frame offers it to the views until one answers 0.
-    virtual intptr_t onCommand(intptr_t wParam, intptr_t lParam);
+    virtual intptr_t onCommand(const platform::NativeNotification& notification);
 
     // Whether a press at where (container coordinates) belongs to this view.
     virtual bool hitTest(const CPoint& where, const int32_t buttons = -1);
@@ -168,7 +172,7 @@ class CViewContainer : public CView
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
     bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons) override;
-    intptr_t onCommand(intptr_t wParam, intptr_t lParam) override;
+    intptr_t onCommand(const platform::NativeNotification& notification) override;
 
     bool isDirty() const override;
     void setDirty(bool state = true) override;
