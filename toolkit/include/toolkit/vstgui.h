@@ -3,6 +3,7 @@
 
 #include "toolkit/AEffGUIEditor.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/Button.h"
 #include "toolkit/Control.h"
 #include "toolkit/DrawContext.h"
 #include "toolkit/Frame.h"
