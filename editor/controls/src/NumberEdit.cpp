@@ -42,10 +42,10 @@ float CNumberEdit::parseText()
 void CNumberEdit::convertValue(char* out) const
 {
     out[0] = 0;
-    if (m_pConvert)
-        m_pConvert(value, out);
-    else if (m_pConvertUser)
-        m_pConvertUser(value, out, m_pConvertData);
+    if (stringConvert)
+        stringConvert(value, out);
+    else if (stringConvert2)
+        stringConvert2(value, out, userData);
     out[kTextSize - 1] = 0;
 }
 
@@ -93,24 +93,11 @@ void CNumberEdit::commitText()
     looseFocus();
 }
 
-void CNumberEdit::setStringConvert(CParamDisplayConvert convert)
-{
-    m_pConvert = convert;
-    setDirty();
-}
-
-void CNumberEdit::setStringConvert(CParamDisplayConvertUser convert, void* user)
-{
-    m_pConvertUser = convert;
-    m_pConvertData = user;
-    setDirty();
-}
-
 void CNumberEdit::draw(CDrawContext* context)
 {
     char shown[kTextSize];
     convertValue(shown);
-    if (!m_pConvert && !m_pConvertUser)
+    if (!stringConvert && !stringConvert2)
         std::snprintf(shown, sizeof(shown), "%2.2f", static_cast<double>(value));
     drawText(context, shown);
     setDirty(false);
@@ -129,9 +116,9 @@ CView* CNumberEdit::newCopy() const
     e->value = value;
     e->defaultValue = defaultValue;
     e->backOffset = backOffset;
-    e->m_pConvert = m_pConvert;
-    e->m_pConvertUser = m_pConvertUser;
-    e->m_pConvertData = m_pConvertData;
+    e->stringConvert = stringConvert;
+    e->stringConvert2 = stringConvert2;
+    e->userData = userData;
     e->editConvert = editConvert;
     e->editConvert2 = editConvert2;
     e->editUserData = editUserData;
