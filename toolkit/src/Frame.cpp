@@ -119,7 +119,7 @@ void CFrame::update()
         m_nRegions = 0;
         invalidRect(size);
     }
-    for (CView* v : m_children)
+    for (CView* v : children)
         collectDirty(v, CPoint(0, 0), size);
     if (m_pModalView && m_pModalView->isDirty())
         invalidRect(m_pModalView->getViewSize());

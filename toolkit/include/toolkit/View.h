@@ -52,8 +52,8 @@ class CView : public CReferenceCounter
 
     // The dirty mark may be set from a parameter thread while the window thread
     // draws: it is atomic.
-    virtual void setDirty(bool state = true) { m_bDirty.store(state, std::memory_order_relaxed); }
-    virtual bool isDirty() const { return m_bDirty.load(std::memory_order_relaxed); }
+    virtual void setDirty(bool state = true) { bDirty.store(state, std::memory_order_relaxed); }
+    virtual bool isDirty() const { return bDirty.load(std::memory_order_relaxed); }
     // Marks dirty; the frame redraws it at the next idle.
     void invalid() { setDirty(true); }
     // Draws the view at once into the frame and shows it.
@@ -66,7 +66,7 @@ class CView : public CReferenceCounter
     // Called when the view enters or leaves a container (the frame itself included).
     virtual bool attached(CView* parent);
     virtual bool removed(CView* parent);
-    bool isAttached() const { return m_pParentView != nullptr; }
+    bool isAttached() const { return pParentView != nullptr; }
 
     virtual void setViewSize(const CRect& rect, bool invalidate = true);
     CRect& getViewSize(CRect& rect) const
@@ -107,7 +107,7 @@ class CView : public CReferenceCounter
     bool removeAttribute(CViewAttributeID id);
 
     CFrame* getFrame() const { return pParentFrame; }
-    CView* getParentView() const { return m_pParentView; }
+    CView* getParentView() const { return pParentView; }
     // Converts between this view's container coordinates and frame coordinates.
     CPoint& localToFrame(CPoint& point) const;
     CPoint& frameToLocal(CPoint& point) const;
@@ -120,7 +120,7 @@ class CView : public CReferenceCounter
     CRect size;
     CRect mouseableArea;
     CFrame* pParentFrame = nullptr;
-    CView* m_pParentView = nullptr;
+    CView* pParentView = nullptr;
     CBitmap* pBackground = nullptr;
     bool bMouseEnabled = true;
     bool bTransparencyEnabled = false;
@@ -132,8 +132,8 @@ class CView : public CReferenceCounter
         CViewAttributeID id;
         std::vector<char> bytes;
     };
-    std::vector<Attribute> m_attributes;
-    std::atomic<bool> m_bDirty{false};
+    std::vector<Attribute> attributes;
+    std::atomic<bool> bDirty{false};
 };
 
 // A view holding other views, drawn in order (later views on top). It takes over
@@ -150,7 +150,7 @@ class CViewContainer : public CView
     virtual bool removeView(CView* view, bool withForget = true);
     virtual bool removeAll(bool withForget = true);
     virtual bool isChild(CView* view) const;
-    int32_t getNbViews() const { return static_cast<int32_t>(m_children.size()); }
+    int32_t getNbViews() const { return static_cast<int32_t>(children.size()); }
     CView* getView(int32_t index) const;
     // The topmost mouse-enabled child hit at where (container coordinates of the
     // children); deep: descend into child containers.
@@ -184,8 +184,8 @@ class CViewContainer : public CView
     void propagateFrame(CFrame* frame);
 
   protected:
-    std::vector<CView*> m_children;
+    std::vector<CView*> children;
     CColor backgroundColor = kBlackCColor;
     CPoint backgroundOffset;
-    CView* m_pMouseDownView = nullptr;
+    CView* pMouseDownView = nullptr;
 };
