@@ -289,7 +289,7 @@ CView* CKnob::newCopy() const
     return k;
 }
 
-// ---------------------------------------------------------------------------
+// ---- CAnimKnob ----
 
 CAnimKnob::CAnimKnob(const CRect& size_, CControlListener* listener_, int32_t tag_, int32_t subPixmaps_,
                      CCoord heightOfOneImage_, CBitmap* background, const CPoint& offset_)

@@ -384,7 +384,7 @@ bool CEmulatedControl::keyDown(const platform::KeyEvent& key)
     return true;
 }
 
-// ---------------------------------------------------------------------------
+// ---- CNativeEmulation ----
 
 CNativeEmulation::CNativeEmulation(CFrame* frame)
     : m_pFrame(frame)

@@ -190,7 +190,7 @@ CView* CParamDisplay::newCopy() const
     return d;
 }
 
-// ---------------------------------------------------------------------------
+// ---- CTextEdit ----
 
 CTextEdit::CTextEdit(const CRect& size_, CControlListener* listener_, int32_t tag_, const char* txt,
                      CBitmap* background, int32_t style_)

@@ -248,7 +248,7 @@ CRect& CView::localToFrame(CRect& rect) const
     return rect;
 }
 
-// ---------------------------------------------------------------------------
+// ---- CViewContainer ----
 
 CViewContainer::CViewContainer(const CRect& size_, CFrame* frame, CBitmap* background)
     : CView(size_)
