@@ -193,9 +193,8 @@ void BM_Core(benchmark::State& state)
     const int channels = activeChannels(layout);
     constexpr int n = ZarvexAlgo::kBlockLength;
     ZarvexAlgo algo(channels, kRate, channels, n);
-    static const int kSurroundCodes[6] = {1, 2, 4, 8, 16, 32};
     if (layout == kSurround)
-        algo.setChannelPositions(kSurroundCodes);
+        algo.setChannelPositions(kSurroundPositions);
     algo.setShape(0.0f);
     algo.setLfoRate(0.15f);
     algo.setLfoDepth(70.0f);

@@ -7,7 +7,7 @@
 // Every allocation here is nothrow: a failed one leaves the object not ready
 // (isReady) instead of throwing out of a half-built constructor.
 CAlgoBasis::CAlgoBasis(int channels, int sampleRate, int outputs, int blockSize)
-    : m_pBypass(new (std::nothrow) standardLib::CBypass<float>(channels, sampleRate, blockSize))
+    : m_pBypass(new (std::nothrow) standardLib::CBypass<float>(channels, sampleRate))
     , m_ppOutput(nullptr)
     , m_nInputs(channels)
     , m_nOutputs(outputs != 0 ? outputs : channels)
@@ -51,7 +51,6 @@ int CAlgoBasis::setBypass(bool on)
 {
     if (m_bUseBypass)
         m_pBypass->setBypassed(on);
-    m_bBypass = on;
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "algo/CDelayLineFX.h"
 
+#include "algo/ChannelCodes.h"
 #include "algo/DelayLineMath.h"
 #include "algo/FloatMode.h"
 
@@ -160,5 +161,5 @@ void CDelayLineFX::setChannelPhase(float degrees, int c)
 
 void CDelayLineFX::setShape(int shape)
 {
-    m_modulatedLine.setShape(shape >= 1 ? 2 : 0);
+    m_modulatedLine.setShape(shape >= 1 ? kShapeTriangle : kShapeSine);
 }

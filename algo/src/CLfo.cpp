@@ -1,5 +1,6 @@
 #include "algo/CLfo.h"
 
+#include "algo/ChannelCodes.h"
 #include "algo/Simd.h"
 #include "algo/Sine.h"
 
@@ -19,13 +20,20 @@ inline int wrappingSub(int a, int b)
     return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
+// The glide's one-pole smoother: a time constant of 12500 samples, the two
+// weights summing to one.
+constexpr float kGlideKeep = 0.99992f;
+constexpr float kGlideTake = 8e-5f;
+// The glide ends once the smoothed value is this close to the curve (in samples).
+constexpr float kGlideDone = 0.08f;
+
 // One-pole glide from the last output towards the curve value v.
 inline float glide(bool& gliding, float last, float v)
 {
     if (!gliding)
         return v;
-    const float out = 0.99992f * last + 8e-5f * v;
-    if (std::fabs(v - out) < 0.08f)
+    const float out = kGlideKeep * last + kGlideTake * v;
+    if (std::fabs(v - out) < kGlideDone)
         gliding = false;
     return out;
 }
@@ -171,7 +179,7 @@ void CLfo::generateRows(float** out, int n, int* source)
             m_pGliding[c] = m_pGliding[twin];
             m_pLastOutput[c] = m_pLastOutput[twin];
         }
-        else if (m_nShape == 2)
+        else if (m_nShape == kShapeTriangle)
         {
             generateTriangle(c, out[c], n);
         }

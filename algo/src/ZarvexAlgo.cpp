@@ -4,6 +4,21 @@
 
 namespace
 {
+// The longest delay the core's lines hold, in ms.
+constexpr float kMaxDelayMs = 50.0f;
+// The glide of the fixed blend line when a delay changes, in ms.
+constexpr float kGlideMs = 80.0f;
+// The core's fixed mix: the delayed signal fed back into the line, the blend line
+// taken off its input, the share of the delayed signal in feedback and output.
+constexpr float kRecirculationGain = 0.4f;
+constexpr float kBlendGain = 0.04f;
+constexpr float kDelayedGain = 0.71f;
+// The fixed delay of the blend line, in ms.
+constexpr float kBlendDelayMs = 5.0f;
+// FeedBack percent to the core's feedback amount: 100 % gives 0.8.
+constexpr float kFeedbackScale = 0.4f;
+constexpr float kFeedbackPerPercent = 0.02f;
+
 int usableRate(int sampleRate)
 {
     return sampleRate < ZarvexAlgo::kLowestRate ? ZarvexAlgo::kLowestRate : sampleRate;
@@ -15,7 +30,7 @@ CDelayLineFX* makeCore(int sampleRate, int channels)
     try
     {
         return new CDelayLineFX(static_cast<float>(usableRate(sampleRate)), ZarvexAlgo::kBlockLength,
-                                channels, 50.0f, 0.0f);
+                                channels, kMaxDelayMs, 0.0f);
     }
     catch (const std::bad_alloc&)
     {
@@ -34,13 +49,13 @@ ZarvexAlgo::ZarvexAlgo(int channels, int sampleRate, int outputs, int blockSize)
 {
     if (!m_pCore)
         return;
-    m_pCore->setGlideTime(80.0f);
+    m_pCore->setGlideTime(kGlideMs);
     m_bUseBypass = true;
     m_pCore->setChannelPhase(0.0f, 0);
-    m_pCore->setRecirculationGain(0.4f);
-    m_pCore->setBlendGain(0.04f);
-    m_pCore->setDelayedGain(0.71f);
-    m_pCore->setBlendDelay(5.0f);
+    m_pCore->setRecirculationGain(kRecirculationGain);
+    m_pCore->setBlendGain(kBlendGain);
+    m_pCore->setDelayedGain(kDelayedGain);
+    m_pCore->setBlendDelay(kBlendDelayMs);
     m_pCore->setOutputGain(1.0f);
 }
 
@@ -59,21 +74,10 @@ int ZarvexAlgo::getLatency()
     return kBlockLength;
 }
 
-int ZarvexAlgo::prepare()
-{
-    CAlgoBasis::prepare();
-    return 0;
-}
-
 int ZarvexAlgo::reset()
 {
     m_pCore->reset();
     return CAlgoBasis::reset();
-}
-
-int ZarvexAlgo::setBypass(bool on)
-{
-    return CAlgoBasis::setBypass(on);
 }
 
 void ZarvexAlgo::processCore(float** in, float** out, int n)
@@ -90,7 +94,7 @@ void ZarvexAlgo::setShape(float value)
 {
     int m = static_cast<int>(value);
     if (m >= 1)
-        m = 2;
+        m = kShapeTriangle;
     m_pCore->setShape(m);
 }
 
@@ -111,7 +115,7 @@ void ZarvexAlgo::setWet(float percent)
 
 void ZarvexAlgo::setFeedback(float percent)
 {
-    m_pCore->setFeedback(percent * 0.4f * 0.02f);
+    m_pCore->setFeedback(percent * kFeedbackScale * kFeedbackPerPercent);
 }
 
 void ZarvexAlgo::setDelayTime(float ms)
@@ -128,20 +132,20 @@ void ZarvexAlgo::setChannelPositions(const int* codes)
         float degrees;
         switch (codes[c])
         {
-        case 1:
-        case 8:
+        case kPositionLeft:
+        case kPositionLfe:
             degrees = 0.0f;
             break;
-        case 2:
+        case kPositionRight:
             degrees = 2.0f * m_fPhaseStep;
             break;
-        case 4:
+        case kPositionCentre:
             degrees = m_fPhaseStep;
             break;
-        case 16:
+        case kPositionLeftSurround:
             degrees = 4.0f * m_fPhaseStep;
             break;
-        case 32:
+        case kPositionRightSurround:
             degrees = 3.0f * m_fPhaseStep;
             break;
         default:

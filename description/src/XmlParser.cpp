@@ -9,9 +9,12 @@
 #include <system_error>
 
 #include "description/DescriptionError.h"
+#include "standardLib/Text.h"
 
 namespace
 {
+
+using standardLib::copyText;
 
 // Track copies made for one parameter entry at most; a hostile track count must
 // not fill memory with copies.
@@ -23,13 +26,6 @@ constexpr const char kRootClose[] = "</start>";
 bool equals(const char* a, const char* b)
 {
     return std::strcmp(a, b) == 0;
-}
-
-template <size_t N> void copyText(char (&field)[N], const char* value)
-{
-    const size_t n = std::min(std::strlen(value), N - 1);
-    std::memcpy(field, value, n);
-    field[n] = 0;
 }
 
 // A value as a field of N bytes holds it: cut to N - 1 bytes, so that a long

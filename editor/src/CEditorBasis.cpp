@@ -564,15 +564,3 @@ CColor CEditorBasis::readColor(const char* text, const CColor& fallback)
     return MakeCColor(static_cast<uint8_t>(c[0] & 0xff), static_cast<uint8_t>(c[1] & 0xff),
                       static_cast<uint8_t>(c[2] & 0xff), static_cast<uint8_t>(c[3] & 0xff));
 }
-
-CAnimKnob* CEditorBasis::createAnimKnob(const CRect& size, int32_t tag, CBitmap* filmstrip, bool addToFrame)
-{
-    CCoord height = size.height();
-    int32_t frames = filmstrip && height > 0 ? filmstrip->getHeight() / height : 1;
-    if (frames < 1)
-        frames = 1;
-    auto* knob = new CAnimKnob(size, this, tag, frames, height, filmstrip, CPoint(0, 0));
-    if (addToFrame && frame)
-        frame->addView(knob);
-    return knob;
-}

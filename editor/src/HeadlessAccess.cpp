@@ -7,9 +7,12 @@
 #include "editor/CEditorBasis.h"
 #include "platform/HeadlessFrame.h"
 #include "platform/MessageBox.h"
+#include "standardLib/Text.h"
 
 namespace
 {
+
+using standardLib::copyText;
 
 platform::HeadlessFrame* headlessFrameOf(CFrame* frame)
 {
@@ -24,16 +27,6 @@ const char* const kKinds[] = {"CAnimLogKnob",    "CLogKnob",   "CAnimKnob",     
                               "CNumberEdit",     "CTextEdit",  "CParamDisplay", "CVstWButton",
                               "CAboutBox",       "CVuMeterPH", "CVuMeter",      "CHorizontalSlider",
                               "CVerticalSlider", "CControl"};
-
-void copyText(char* out, size_t size, const char* text)
-{
-    size_t n = text ? std::strlen(text) : 0;
-    if (n > size - 1)
-        n = size - 1;
-    if (n)
-        std::memcpy(out, text, n);
-    out[n] = 0;
-}
 
 // Fills the record for out.index; false outside the records.
 bool describeControl(const CEditorBasis& editor, HeadlessControl& out)

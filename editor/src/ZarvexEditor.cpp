@@ -1,21 +1,13 @@
 #include "editor/ZarvexEditor.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "description/ControlRecord.h"
 #include "params/COpcodesBasis.h"
+#include "standardLib/Text.h"
 
 namespace
 {
-
-bool sameName(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
 
 // Parameter entries of the plug-in, and the order the reset sends their defaults.
 constexpr int32_t kResetOrder[] = {1, 0, 2, 3, 4, 5};
@@ -36,11 +28,6 @@ ZarvexEditor::ZarvexEditor(AudioEffect* effect_, COpcodesBasis* parameters,
 
 ZarvexEditor::~ZarvexEditor() = default;
 
-void ZarvexEditor::setParameter(int32_t index, float value)
-{
-    CEditorBasis::setParameter(index, value);
-}
-
 void ZarvexEditor::formatValue(float value, char* text, int32_t tag)
 {
     CEditorBasis::formatValue(value, text, tag);
@@ -51,9 +38,7 @@ void ZarvexEditor::formatValue(float value, char* text, int32_t tag)
         std::snprintf(text, kTextSize, "%.2f", v);
     else if (tag == m_nTagEditLfoDepth)
         std::snprintf(text, kTextSize, "%.1f %%", v);
-    else if (tag == m_nTagEditWet)
-        std::snprintf(text, kTextSize, "%.1f", v);
-    else if (tag == m_nTagEditFeedBack)
+    else if (tag == m_nTagEditWet || tag == m_nTagEditFeedBack)
         std::snprintf(text, kTextSize, "%.1f", v);
     else if (tag == m_nTagEditDelay)
         std::snprintf(text, kTextSize, "%.1f ms", v);
@@ -75,7 +60,7 @@ void ZarvexEditor::buildViews()
     {
         *lookup.tag = kNoTag;
         for (int32_t i = 0; i < m_nControlRecords; ++i)
-            if (sameName(m_pRecords[i].name, lookup.name))
+            if (standardLib::equalsIgnoringCase(m_pRecords[i].name, lookup.name))
             {
                 *lookup.tag = m_pRecords[i].index;
                 break;

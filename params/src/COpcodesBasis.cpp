@@ -4,17 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace
-{
-
-void copyText(char (&destination)[64], const char* source)
-{
-    std::memset(destination, 0, sizeof(destination));
-    if (source)
-        std::strncpy(destination, source, sizeof(destination) - 1);
-}
-
-} // namespace
+#include "standardLib/Text.h"
 
 COpcodesBasis::COpcodesBasis(int32_t count)
     : m_nCount(std::max<int32_t>(count, 0))
@@ -150,9 +140,9 @@ void COpcodesBasis::addParameter(int32_t index, float defaultValue, float min, f
     record.min = min;
     record.max = max;
     record.step = step;
-    copyText(record.label, label);
-    copyText(record.name, name);
-    copyText(record.friendlyName, friendlyName && *friendlyName ? friendlyName : name);
+    standardLib::copyText(record.label, label);
+    standardLib::copyText(record.name, name);
+    standardLib::copyText(record.friendlyName, friendlyName && *friendlyName ? friendlyName : name);
     record.style = style;
     record.trackChanges = trackChanges ? 1 : 0;
     record.size = size;

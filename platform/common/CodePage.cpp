@@ -1,8 +1,10 @@
 #include "platform/CodePage.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "Detail.h"
+#include "standardLib/Text.h"
 
 namespace platform
 {
@@ -29,46 +31,11 @@ unsigned char westernFromCodePoint(int32_t cp)
     return '?';
 }
 
-size_t encodeUtf8(int32_t cp, char* out)
-{
-    if (cp < 0x80)
-    {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800)
-    {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-}
-
+// Never leaves half a UTF-8 sequence at the end.
 size_t copyBounded(const char* in, char* out, size_t outSize)
 {
-    size_t n = 0;
-    while (in[n] && n + 1 < outSize)
-    {
-        out[n] = in[n];
-        ++n;
-    }
-    // Never leave half a UTF-8 sequence at the end.
-    size_t cut = n;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut - 1]) & 0xC0) == 0x80)
-        --cut;
-    if (cut > 0 && in[n] != 0)
-    {
-        unsigned char lead = static_cast<unsigned char>(out[cut - 1]);
-        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (n - (cut - 1) < length)
-            n = cut - 1;
-    }
-    out[n] = 0;
-    return n;
+    standardLib::copyUtf8(out, outSize, in);
+    return std::strlen(out);
 }
 
 } // namespace
@@ -104,6 +71,34 @@ int32_t nextUtf8CodePoint(const unsigned char*& p)
         cp = (cp << 6) | (*p++ & 0x3F);
     }
     return cp;
+}
+
+size_t encodeUtf8(int32_t codePoint, char* out)
+{
+    const uint32_t cp = static_cast<uint32_t>(codePoint);
+    if (cp < 0x80)
+    {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800)
+    {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000)
+    {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
 }
 
 int ansiCodePage()

@@ -131,9 +131,9 @@ bool HeadlessFrame::injectKeyUp(const KeyEvent& key)
     return m_pCallback->platformOnKeyUp(key);
 }
 
-intptr_t HeadlessFrame::injectCommand(intptr_t wParam, intptr_t lParam)
+intptr_t HeadlessFrame::injectNotify(const NativeNotification& notification)
 {
-    return m_pCallback->platformOnCommand(wParam, lParam);
+    return m_pCallback->platformOnNotify(notification);
 }
 
 void HeadlessFrame::injectExpose()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../common/Detail.h"
+#include "Wide.h"
 
 namespace platform::detail
 {
@@ -13,21 +14,10 @@ namespace
 {
 
 // Our texts are UTF-8; a text that is not valid UTF-8 is taken in the ANSI code page.
-std::wstring toWide(const char* text)
+std::wstring messageText(const char* text)
 {
-    UINT codePage = CP_UTF8;
-    int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (length <= 0)
-    {
-        codePage = CP_ACP;
-        length = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
-    }
-    if (length <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, text, -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
+    std::wstring wide = detail::toWide(CP_UTF8, text, MB_ERR_INVALID_CHARS);
+    return wide.empty() ? detail::toWide(CP_ACP, text) : wide;
 }
 
 // The module (DLL or program) that holds this function, so a plug-in finds its own
@@ -46,7 +36,8 @@ HMODULE ownModule()
 
 void systemErrorBox(const char* text, const char* caption)
 {
-    MessageBoxW(nullptr, toWide(text).c_str(), toWide(caption).c_str(), MB_OK | MB_TOPMOST | MB_ICONERROR);
+    MessageBoxW(nullptr, messageText(text).c_str(), messageText(caption).c_str(),
+                MB_OK | MB_TOPMOST | MB_ICONERROR);
 }
 
 // Milliseconds since start-up like GetTickCount, but from the performance counter:

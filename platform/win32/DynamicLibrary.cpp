@@ -8,32 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "Wide.h"
+
 namespace platform
 {
 
 namespace
 {
-
-std::wstring widen(const std::string& text)
-{
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
-
-std::string narrow(const wchar_t* text, int length)
-{
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return std::string();
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, &out[0], size, nullptr, nullptr);
-    return out;
-}
 
 // The system's text for an error code, without the trailing line break.
 std::string errorText(DWORD code, const std::string& fallback)
@@ -44,7 +25,7 @@ std::string errorText(DWORD code, const std::string& fallback)
                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text;
     if (length > 0 && buffer)
-        text = narrow(buffer, static_cast<int>(length));
+        text = detail::fromWide(CP_UTF8, buffer, static_cast<int>(length));
     if (buffer)
         LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
@@ -64,7 +45,8 @@ bool DynamicLibrary::open(const std::string& path)
     // always meant as a file here.
     std::string file = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
     // With a path, the module's own folder is searched for the DLLs it needs.
-    HMODULE module = LoadLibraryExW(widen(file).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module =
+        LoadLibraryExW(detail::toWide(CP_UTF8, file.c_str()).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module)
     {
         // As dlerror does, the text names the module.
@@ -110,7 +92,7 @@ std::string executablePath()
             return std::string();
         // A full buffer means the path was cut: try again with more room.
         if (n < buffer.size())
-            return narrow(buffer.data(), static_cast<int>(n));
+            return detail::fromWide(CP_UTF8, buffer.data(), static_cast<int>(n));
         if (buffer.size() >= 32768)
             return std::string();
         buffer.resize(buffer.size() * 2);

@@ -1,12 +1,10 @@
 // The Win32 window back end: the editor window as a child of the host's window, the
-// toolkit's software surface shown on WM_PAINT, the window's messages handed to the
-// toolkit frame, and native BUTTON and EDIT children with their tool tips.
-#define NOMINMAX
-#include <windows.h>
+// toolkit's software surface shown on WM_PAINT and the window's messages handed to
+// the toolkit frame.
+#include "Win32Frame.h"
 
 #include <commctrl.h>
 #include <ole2.h>
-#include <shlwapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -16,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PlatformFrame.h"
+#include "Wide.h"
 #include "platform/SystemFrame.h"
 
 namespace platform
@@ -24,41 +22,6 @@ namespace platform
 
 namespace
 {
-
-std::wstring widen(const char* utf8)
-{
-    if (!utf8 || !*utf8)
-        return std::wstring();
-    int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
-
-// UTF-8 of wide into out (outSize bytes with the terminator), never half a character.
-void narrowInto(const std::wstring& wide, char* out, size_t outSize)
-{
-    if (!out || outSize == 0)
-        return;
-    out[0] = 0;
-    if (wide.empty())
-        return;
-    int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return;
-    std::string text(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], size, nullptr, nullptr);
-    text.resize(static_cast<size_t>(size - 1));
-    size_t n = std::min(text.size(), outSize - 1);
-    if (n < text.size())
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-}
 
 HINSTANCE ownModule()
 {
@@ -68,25 +31,37 @@ HINSTANCE ownModule()
     return module;
 }
 
-// comctl32's major version, 0 when it cannot be asked. Version 6 takes the tool
-// record with its last member, older versions the record without it.
-DWORD commonControlsMajorVersion()
+DWORD nativeStyle(NativeControlKind kind)
 {
-    HMODULE comctl = LoadLibraryW(L"comctl32.dll");
-    if (!comctl)
-        return 0;
-    DWORD major = 0;
-    auto query =
-        reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")));
-    if (query)
+    switch (kind)
     {
-        DLLVERSIONINFO info{};
-        info.cbSize = sizeof(info);
-        if (SUCCEEDED(query(&info)))
-            major = info.dwMajorVersion;
+    case NativeControlKind::CheckBox:
+        return BS_CHECKBOX;
+    case NativeControlKind::RadioButton:
+        return BS_RADIOBUTTON;
+    case NativeControlKind::Edit:
+        return ES_AUTOHSCROLL;
+    default:
+        return BS_PUSHBUTTON;
     }
-    FreeLibrary(comctl);
-    return major;
+}
+
+// What the notification code of a WM_COMMAND says.
+NativeEvent nativeEvent(WORD code)
+{
+    switch (code)
+    {
+    case BN_CLICKED:
+        return NativeEvent::Clicked;
+    case EN_SETFOCUS:
+        return NativeEvent::FocusGained;
+    case EN_KILLFOCUS:
+        return NativeEvent::FocusLost;
+    case EN_CHANGE:
+        return NativeEvent::TextChanged;
+    default:
+        return NativeEvent::Other;
+    }
 }
 
 int32_t pointerButtons(WPARAM keys)
@@ -159,91 +134,6 @@ uint8_t virtualKeyOf(WPARAM key, LPARAM flags)
     }
 }
 
-class Win32Frame;
-
-// A native child window ("BUTTON" or "EDIT") of a frame, with its optional tool tip.
-class Win32NativeControl : public INativeControl
-{
-  public:
-    Win32NativeControl(Win32Frame* frame, HWND window, INativeControlOwner* owner);
-    ~Win32NativeControl() override;
-    Win32NativeControl(const Win32NativeControl&) = delete;
-    Win32NativeControl& operator=(const Win32NativeControl&) = delete;
-
-    intptr_t handle() const override { return reinterpret_cast<intptr_t>(m_hWindow); }
-    void setState(bool pushed) override;
-    void setCheck(bool checked) override;
-    void setFont(const char* face, int32_t height, int32_t width) override;
-    void setEnabled(bool enabled) override;
-    void setVisible(bool visible) override;
-    void setText(const char* utf8) override;
-    void getText(char* out, size_t outSize) const override;
-    void focus() override;
-    void releaseFocus() override;
-    void redraw() override;
-    bool setToolTip(const char* utf8) override;
-
-    // The frame's window is gone (and this child with it).
-    void frameDestroyed();
-
-  private:
-    static LRESULT CALLBACK editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-    Win32Frame* m_pFrame;
-    HWND m_hWindow;
-    HWND m_hToolTip = nullptr;
-    HFONT m_hFont = nullptr;
-    INativeControlOwner* m_pOwner;
-    WNDPROC m_pOriginalProc = nullptr;
-};
-
-// One editor window. Window thread.
-class Win32Frame : public IPlatformFrame
-{
-  public:
-    Win32Frame(HWND parent, int32_t width, int32_t height, IPlatformFrameCallback* callback);
-    ~Win32Frame() override;
-    Win32Frame(const Win32Frame&) = delete;
-    Win32Frame& operator=(const Win32Frame&) = delete;
-
-    bool isCreated() const { return m_hWindow != nullptr; }
-    // The host destroyed its window, and ours with it, before closing the editor.
-    void windowDestroyed();
-
-    void* nativeHandle() const override { return m_hWindow; }
-    bool isHeadless() const override { return false; }
-    bool setSize(int32_t width, int32_t height) override;
-    void present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
-                 const Rect& area) override;
-    void processEvents() override;
-    INativeControl* createNativeControl(const NativeControlDesc& desc, INativeControlOwner* owner) override;
-    bool showToolTip(const Rect&, const char*) override { return false; }
-    void hideToolTip() override {}
-    void captureMouse(bool capture) override;
-    void takeKeyboardFocus() override;
-
-    HINSTANCE instance() const { return m_hInstance; }
-    void forget(Win32NativeControl* control);
-
-  private:
-    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void paint();
-    void mouseDown(LPARAM where, int32_t buttons);
-    bool key(bool down, WPARAM key, LPARAM flags);
-    static bool registerClass(HINSTANCE instance);
-    static void unregisterClass(HINSTANCE instance);
-
-    IPlatformFrameCallback* m_pCallback;
-    HINSTANCE m_hInstance;
-    HWND m_hWindow = nullptr; // null once the window is gone
-    bool m_bRegistered = false;
-    HDC m_hPaintDC = nullptr;
-    bool m_bTrackingLeave = false;
-    WCHAR m_highSurrogate = 0;
-    std::vector<Win32NativeControl*> m_controls;
-};
-
 // The class name carries the module's address: two copies of the plug-in loaded
 // from different files must not share one class and its window procedure.
 std::wstring className(HINSTANCE instance)
@@ -255,6 +145,8 @@ std::wstring className(HINSTANCE instance)
 // no class outlives the module's code. Hosts may open editors on several threads.
 int g_nFrames = 0;
 std::mutex g_classMutex;
+
+} // namespace
 
 bool Win32Frame::registerClass(HINSTANCE instance)
 {
@@ -378,13 +270,13 @@ void Win32Frame::processEvents()
 INativeControl* Win32Frame::createNativeControl(const NativeControlDesc& desc, INativeControlOwner* owner)
 {
     // Without a parent it would be a window of its own on the desktop.
-    if (!desc.className || !m_hWindow)
+    if (!m_hWindow)
         return nullptr;
-    std::wstring windowClass = widen(desc.className);
-    DWORD style = desc.style | WS_CHILD;
+    const bool edit = desc.kind == NativeControlKind::Edit;
+    DWORD style = WS_CHILD | (desc.visible ? WS_VISIBLE : 0) | nativeStyle(desc.kind);
     HWND window = CreateWindowExW(
-        0, windowClass.c_str(), widen(desc.caption).c_str(), style, desc.rect.left, desc.rect.top,
-        desc.rect.right - desc.rect.left, desc.rect.bottom - desc.rect.top, m_hWindow,
+        0, edit ? L"EDIT" : L"BUTTON", detail::toWide(CP_UTF8, desc.caption).c_str(), style, desc.rect.left,
+        desc.rect.top, desc.rect.right - desc.rect.left, desc.rect.bottom - desc.rect.top, m_hWindow,
         reinterpret_cast<HMENU>(static_cast<intptr_t>(desc.id & 0xFFFF)), m_hInstance, nullptr);
     if (!window)
         return nullptr;
@@ -565,8 +457,14 @@ LRESULT Win32Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     case WM_COMMAND:
-        m_pCallback->platformOnCommand(static_cast<intptr_t>(wParam), static_cast<intptr_t>(lParam));
+    {
+        NativeNotification notification;
+        notification.id = LOWORD(wParam);
+        notification.event = nativeEvent(HIWORD(wParam));
+        notification.control = static_cast<intptr_t>(lParam);
+        m_pCallback->platformOnNotify(notification);
         return 0;
+    }
     case WM_GETDLGCODE:
         // The editor wants the arrow keys, Tab and Enter itself.
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
@@ -576,239 +474,8 @@ LRESULT Win32Frame::handle(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(m_hWindow, message, wParam, lParam);
 }
 
-Win32NativeControl::Win32NativeControl(Win32Frame* frame, HWND window, INativeControlOwner* owner)
-    : m_pFrame(frame)
-    , m_hWindow(window)
-    , m_pOwner(owner)
+namespace
 {
-    wchar_t windowClass[16] = {};
-    GetClassNameW(window, windowClass, 16);
-    // Edit fields report Enter, Escape and the loss of the focus to their owner.
-    if (_wcsicmp(windowClass, L"EDIT") == 0)
-    {
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        m_pOriginalProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-            window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32NativeControl::editProc)));
-    }
-}
-
-Win32NativeControl::~Win32NativeControl()
-{
-    // Destroying the window takes its focus away: the owner, being deleted itself,
-    // must not hear of it.
-    m_pOwner = nullptr;
-    // The tip first: it has subclassed the button.
-    if (m_hToolTip)
-        DestroyWindow(m_hToolTip);
-    if (m_hWindow)
-    {
-        if (m_pOriginalProc)
-        {
-            SetWindowLongPtrW(m_hWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pOriginalProc));
-            SetWindowLongPtrW(m_hWindow, GWLP_USERDATA, 0);
-        }
-        // A closing edit field hands the keys back to the editor, not to nobody.
-        if (GetFocus() == m_hWindow)
-            SetFocus(GetParent(m_hWindow));
-        DestroyWindow(m_hWindow);
-    }
-    if (m_hFont)
-        DeleteObject(m_hFont);
-    if (m_pFrame)
-        m_pFrame->forget(this);
-}
-
-void Win32NativeControl::frameDestroyed()
-{
-    // The tip is a top-level window: it does not go with the frame by itself.
-    if (m_hToolTip)
-    {
-        DestroyWindow(m_hToolTip);
-        m_hToolTip = nullptr;
-    }
-    if (m_hWindow && m_pOriginalProc)
-    {
-        SetWindowLongPtrW(m_hWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pOriginalProc));
-        SetWindowLongPtrW(m_hWindow, GWLP_USERDATA, 0);
-    }
-    m_pOwner = nullptr;
-    m_pFrame = nullptr;
-    m_hWindow = nullptr;
-}
-
-void Win32NativeControl::setState(bool pushed)
-{
-    if (m_hWindow)
-        SendMessageW(m_hWindow, BM_SETSTATE, pushed ? TRUE : FALSE, 0);
-}
-
-void Win32NativeControl::setCheck(bool checked)
-{
-    if (m_hWindow)
-        SendMessageW(m_hWindow, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void Win32NativeControl::setFont(const char* face, int32_t height, int32_t width)
-{
-    if (!m_hWindow)
-        return;
-    LOGFONTW font{};
-    font.lfHeight = height;
-    font.lfWidth = width;
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = DEFAULT_CHARSET;
-    std::wstring name = widen(face);
-    wcsncpy(font.lfFaceName, name.c_str(), LF_FACESIZE - 1);
-    HFONT created = CreateFontIndirectW(&font);
-    if (!created)
-        return;
-    SendMessageW(m_hWindow, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
-    // The window does not own the font: release the one it used before.
-    if (m_hFont)
-        DeleteObject(m_hFont);
-    m_hFont = created;
-}
-
-void Win32NativeControl::setEnabled(bool enabled)
-{
-    if (m_hWindow)
-        EnableWindow(m_hWindow, enabled ? TRUE : FALSE);
-}
-
-void Win32NativeControl::setVisible(bool visible)
-{
-    if (m_hWindow)
-        ShowWindow(m_hWindow, visible ? SW_SHOWNA : SW_HIDE);
-}
-
-void Win32NativeControl::setText(const char* utf8)
-{
-    if (m_hWindow)
-        SetWindowTextW(m_hWindow, widen(utf8).c_str());
-}
-
-void Win32NativeControl::getText(char* out, size_t outSize) const
-{
-    if (!out || outSize == 0)
-        return;
-    out[0] = 0;
-    if (!m_hWindow)
-        return;
-    int length = GetWindowTextLengthW(m_hWindow);
-    if (length <= 0)
-        return;
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    int copied = GetWindowTextW(m_hWindow, &text[0], length + 1);
-    text.resize(static_cast<size_t>(std::max(copied, 0)));
-    narrowInto(text, out, outSize);
-}
-
-void Win32NativeControl::focus()
-{
-    if (!m_hWindow)
-        return;
-    SetFocus(m_hWindow);
-    SendMessageW(m_hWindow, EM_SETSEL, 0, -1);
-}
-
-void Win32NativeControl::releaseFocus()
-{
-    if (m_hWindow && GetFocus() == m_hWindow)
-        SetFocus(nullptr);
-}
-
-void Win32NativeControl::redraw()
-{
-    if (!m_hWindow)
-        return;
-    InvalidateRect(m_hWindow, nullptr, TRUE);
-    UpdateWindow(m_hWindow);
-}
-
-bool Win32NativeControl::setToolTip(const char* utf8)
-{
-    if (!m_hWindow || !m_pFrame)
-        return false;
-    if (m_hToolTip)
-    {
-        DestroyWindow(m_hToolTip);
-        m_hToolTip = nullptr;
-    }
-    // The text in a buffer of 512 units, as the tool record points at it; a longer
-    // text is cut, never inside a surrogate pair.
-    wchar_t text[512] = {};
-    std::wstring wide = widen(utf8);
-    size_t length = std::min(wide.size(), static_cast<size_t>(511));
-    if (length > 0 && length < wide.size() && wide[length - 1] >= 0xD800 && wide[length - 1] < 0xDC00)
-        --length;
-    std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(length), text);
-    HINSTANCE instance = m_pFrame->instance();
-    HWND tip = CreateWindowExW(0, L"tooltips_class32", L"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
-    if (!tip)
-        return false;
-    DWORD major = commonControlsMajorVersion();
-    TOOLINFOW tool{};
-    // Before version 6 the record ends before its last member.
-    tool.cbSize = major >= 6 ? sizeof(TOOLINFOW) : TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = m_hWindow;
-    tool.uId = 0;
-    tool.rect = RECT{0, 0, 100, 100};
-    tool.hinst = instance;
-    tool.lpszText = text;
-    if (major == 0 || !SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)))
-    {
-        DestroyWindow(tip);
-        return false;
-    }
-    // With a width limit the tip breaks its lines at the text's line breaks.
-    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 400);
-    m_hToolTip = tip;
-    return true;
-}
-
-LRESULT CALLBACK Win32NativeControl::editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    auto* self = reinterpret_cast<Win32NativeControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(window, message, wParam, lParam);
-    WNDPROC original = self->m_pOriginalProc;
-    INativeControlOwner* owner = self->m_pOwner;
-    switch (message)
-    {
-    case WM_GETDLGCODE:
-        return CallWindowProcW(original, window, message, wParam, lParam) | DLGC_WANTALLKEYS;
-    case WM_KEYDOWN:
-        // The owner may delete this control: nothing of it is touched afterwards.
-        if (owner && wParam == VK_RETURN)
-        {
-            owner->nativeEditCommit(self);
-            return 0;
-        }
-        if (owner && wParam == VK_ESCAPE)
-        {
-            owner->nativeEditCancel(self);
-            return 0;
-        }
-        break;
-    case WM_CHAR:
-        // No beep for the Enter and Escape handled above.
-        if (wParam == '\r' || wParam == 0x1B)
-            return 0;
-        break;
-    case WM_KILLFOCUS:
-    {
-        LRESULT result = CallWindowProcW(original, window, message, wParam, lParam);
-        if (owner)
-            owner->nativeEditFocusLost(self);
-        return result;
-    }
-    default:
-        break;
-    }
-    return CallWindowProcW(original, window, message, wParam, lParam);
-}
 
 // OLE for the editor's life on each thread. Only a successful (or repeated)
 // initialisation is balanced, never one that failed for a thread in another

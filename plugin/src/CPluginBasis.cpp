@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "plugin/PluginVersion.h"
+#include "standardLib/Text.h"
 
 namespace pluginLib
 {
@@ -58,16 +59,6 @@ namespace
 {
 
 constexpr size_t kTextSize = 64; // what every text operation here writes at most, NUL included
-
-void copyText(char* destination, const char* source)
-{
-    if (!destination)
-        return;
-    size_t n = source ? strnlen(source, kTextSize - 1) : 0;
-    if (n)
-        std::memcpy(destination, source, n);
-    destination[n] = 0;
-}
 
 // Holds the table's load depth raised while a program is applied, also when the
 // application ends in an exception: a depth left raised would hold every later
@@ -274,7 +265,7 @@ void CPluginBasis::getParameterName(int32_t index, char* text)
     if (!text)
         return;
     const OpcodeRecord* r = m_pParams ? m_pParams->descriptor(index) : nullptr;
-    copyText(text, r ? r->friendlyName : nullptr);
+    standardLib::copyText(text, kTextSize, r ? r->friendlyName : nullptr);
 }
 
 int CPluginBasis::labelCodePage() const
@@ -312,7 +303,7 @@ bool CPluginBasis::string2parameter(int32_t index, char* text)
         return false;
     // Work on a copy: the host's text may be read-only.
     char number[kTextSize];
-    copyText(number, text);
+    standardLib::copyText(number, kTextSize, text);
     std::replace(number, number + std::strlen(number), ',', '.');
     float value = 0.0f;
     if (std::sscanf(number, "%f", &value) != 1 || std::isnan(value))

@@ -1,5 +1,6 @@
 // The real editor for the shell: ZarvexEditor on the plug-in's table, keys to the
 // plug-in's key hook.
+#include "description/DescriptionError.h"
 #include "editor/ZarvexEditor.h"
 #include "plugin/EditorCreator.h"
 #include "plugin/ZarvexPlugIn.h"
@@ -18,7 +19,16 @@ AEffEditor* createZarvexEditor(ZarvexPlugIn& plugin, COpcodesBasis& table, int32
     return zarvexEditor;
 }
 
-void loadZarvexEditorDescription(AEffEditor& editor)
+bool loadZarvexEditorDescription(AEffEditor& editor, std::string& error)
 {
-    static_cast<ZarvexEditor&>(editor).initDescription();
+    try
+    {
+        static_cast<ZarvexEditor&>(editor).initDescription();
+        return true;
+    }
+    catch (const description::DescriptionError& failure)
+    {
+        error = failure.what();
+        return false;
+    }
 }

@@ -5,18 +5,20 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "algo/ZarvexAlgo.h"
-#include "description/DescriptionError.h"
 #include "params/ZarvexOpcodes.h"
 #include "platform/MessageBox.h"
 #include "plugin/EditorCreator.h"
 #include "plugin/FactoryBank.h"
+#include "standardLib/MathConstants.h"
+#include "standardLib/Text.h"
 
 namespace
 {
 
-constexpr float kPi = 3.14159265358979f;
+using standardLib::kPiF;
 
 // The GUI description resource ("BINARY") of the editor.
 constexpr int32_t kDescriptionResource = 2001;
@@ -29,13 +31,8 @@ bool near(float a, float b)
     return std::fabs(a - b) < 1e-4f;
 }
 
-void copyText(char* destination, const char* source)
-{
-    if (!destination)
-        return;
-    std::strncpy(destination, source, 63);
-    destination[63] = 0;
-}
+// What every text operation here writes at most, NUL included.
+constexpr size_t kHostTextSize = 64;
 
 } // namespace
 
@@ -64,17 +61,14 @@ void ZarvexPlugIn::createEditor()
         m_pParams.reset(new ZarvexOpcodes(kNumEntries));
     // The descriptors of every entry come from the editor's GUI description.
     AEffEditor* zarvexEditor = createZarvexEditor(*this, *m_pParams, kDescriptionResource);
-    try
-    {
-        loadZarvexEditorDescription(*zarvexEditor);
-    }
-    catch (const description::DescriptionError& error)
+    std::string error;
+    if (!loadZarvexEditorDescription(*zarvexEditor, error))
     {
         // A module without its description: say so, and go on as an effect without
         // editor (the window could never open) on the template descriptors,
         // installed so that their step count follows their range and step (the
         // bare template's 100 steps would map 0..1 onto 0..10).
-        platform::showErrorBox(error.what(), "Zarvex66");
+        platform::showErrorBox(error.c_str(), "Zarvex66");
         setEditor(nullptr);
         for (int32_t i = 0; i < kNumEntries; ++i)
         {
@@ -216,13 +210,17 @@ int32_t ZarvexPlugIn::classifySpeaker(const VstSpeakerProperties& s)
         int32_t code;
     };
     static const Position kPositions[] = {
-        {3.0f * kPi / 4.0f, 0.0f, 1.0f, 1}, {kPi / 4.0f, 0.0f, 1.0f, 2}, {-3.0f * kPi / 4.0f, 0.0f, 1.0f, 16},
-        {-kPi / 4.0f, 0.0f, 1.0f, 32},      {kPi / 2.0f, 0.0f, 1.0f, 4}, {10.0f + kPi / 2.0f, 10.0f, 0.1f, 8},
+        {3.0f * kPiF / 4.0f, 0.0f, 1.0f, kPositionLeft},
+        {kPiF / 4.0f, 0.0f, 1.0f, kPositionRight},
+        {-3.0f * kPiF / 4.0f, 0.0f, 1.0f, kPositionLeftSurround},
+        {-kPiF / 4.0f, 0.0f, 1.0f, kPositionRightSurround},
+        {kPiF / 2.0f, 0.0f, 1.0f, kPositionCentre},
+        {10.0f + kPiF / 2.0f, 10.0f, 0.1f, kPositionLfe},
     };
     for (const Position& p : kPositions)
         if (near(s.azimuth, p.azimuth) && near(s.elevation, p.elevation) && near(s.radius, p.radius))
             return p.code;
-    return -1;
+    return kPositionUnknown;
 }
 
 bool ZarvexPlugIn::setSpeakerArrangement(VstSpeakerArrangement*, VstSpeakerArrangement* output)
@@ -234,7 +232,7 @@ bool ZarvexPlugIn::setSpeakerArrangement(VstSpeakerArrangement*, VstSpeakerArran
     m_nSpeakerChannels = output->numChannels;
     int32_t classified = std::min(std::max(output->numChannels, 0), kMaxPositions);
     for (int32_t i = 0; i < kMaxPositions; ++i)
-        m_iChannelPosition[i] = i < classified ? classifySpeaker(*speakerAt(output, i)) : -1;
+        m_iChannelPosition[i] = i < classified ? classifySpeaker(*speakerAt(output, i)) : kPositionUnknown;
     return true;
 }
 
@@ -249,21 +247,16 @@ void ZarvexPlugIn::getParameterDisplay(int32_t index, char* text)
         return;
     float value = m_pParams->getValue(index);
     if (index == kLfoShape)
-        copyText(text, value < 0.5f ? "Sin" : "Tri");
+        standardLib::copyText(text, kHostTextSize, value < 0.5f ? "Sin" : "Tri");
     else
-        std::snprintf(text, 64, "%.2f", static_cast<double>(value));
-}
-
-bool ZarvexPlugIn::string2parameter(int32_t index, char* text)
-{
-    return CPluginBasis::string2parameter(index, text);
+        std::snprintf(text, kHostTextSize, "%.2f", static_cast<double>(value));
 }
 
 bool ZarvexPlugIn::getEffectName(char* name)
 {
     if (!name)
         return false;
-    copyText(name, "Zarvex");
+    standardLib::copyText(name, kHostTextSize, "Zarvex");
     return true;
 }
 
@@ -271,6 +264,6 @@ bool ZarvexPlugIn::getVendorString(char* text)
 {
     if (!text)
         return false;
-    copyText(text, "Veltrona International");
+    standardLib::copyText(text, kHostTextSize, "Veltrona International");
     return true;
 }

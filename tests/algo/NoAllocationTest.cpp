@@ -111,7 +111,6 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 
 TEST(AudioPath, AllocatesNothingWhileProcessingOnAnyPath)
 {
-    static const int kSurround[6] = {1, 2, 4, 8, 16, 32};
     // Each path the processor has: the fastest, AVX2 only, sample by sample.
     for (int path = 0; path < 3; ++path)
     {
@@ -119,7 +118,7 @@ TEST(AudioPath, AllocatesNothingWhileProcessingOnAnyPath)
         simd::setAvx2Allowed(path <= 1);
         ZarvexAlgo algo(6, 48000, 6, 512);
         CAlgoBasis& base = algo;
-        algo.setChannelPositions(kSurround);
+        algo.setChannelPositions(kSurroundPositions);
         base.prepare();
         std::vector<std::vector<float>> buffer(6, std::vector<float>(512, 0.25f));
         std::vector<float*> channels(6);

@@ -17,7 +17,6 @@ namespace
 {
 constexpr int B = 1024;
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kSurroundCodes[6] = {1, 2, 4, 8, 16, 32};
 
 // The oscillator's own sine (held to the correctly rounded sine in SineTest): the
 // reference must use the same one to match bit for bit.
@@ -207,7 +206,7 @@ TEST_P(MatchesReference, BitForBitOverSeconds)
     later.depth = 35.0f;
     later.wet = 5.0f;
     const int total = 3 * p.sampleRate;
-    const int* codes = p.surround ? kSurroundCodes : nullptr;
+    const int* codes = p.surround ? kSurroundPositions : nullptr;
     int changeAt = 60000;
     const Stream got = runAlgo(p.channels, p.sampleRate, s, codes, total, p.hostBlocks, &later, &changeAt);
     const Stream ref = runReference(p.channels, p.sampleRate, s, codes, total, &later, changeAt);
@@ -226,7 +225,7 @@ TEST(ZarvexAlgo, FactoryLikeSettingKeepsItsDigest)
 {
     // Regression anchor for the whole path; recompute only for a deliberate change
     // of the defined output (and check it against the reference model first).
-    const Stream got = runAlgo(6, 48000, kFactoryLike, kSurroundCodes, 2 * 48000, {512});
+    const Stream got = runAlgo(6, 48000, kFactoryLike, kSurroundPositions, 2 * 48000, {512});
     EXPECT_EQ(digest(got), 4742951435675846479ull) << std::hex << digest(got);
 }
 
@@ -298,7 +297,8 @@ TEST(ZarvexAlgo, ShapeValuesSelectSineOrTriangle)
         float value;
         int shape;
     };
-    for (const Case& c : {Case{0.0f, 0}, Case{0.5f, 0}, Case{1.0f, 2}, Case{1.5f, 2}, Case{2.0f, 2}})
+    for (const Case& c : {Case{0.0f, kShapeSine}, Case{0.5f, kShapeSine}, Case{1.0f, kShapeTriangle},
+                          Case{1.5f, kShapeTriangle}, Case{2.0f, kShapeTriangle}})
     {
         algo.setShape(c.value);
         EXPECT_EQ(algo.core().modulatedLine().lfo().getShape(), c.shape) << c.value;
@@ -438,9 +438,9 @@ TEST(ZarvexAlgo, VectorAndScalarPathsAgreeThroughTheWholeAlgorithm)
         GTEST_SKIP() << "no AVX2 on this processor";
     const int total = 2 * 48000;
     simd::setAvx2Allowed(false);
-    const Stream plain = runAlgo(6, 48000, kFactoryLike, kSurroundCodes, total, {47, 3, 4095});
+    const Stream plain = runAlgo(6, 48000, kFactoryLike, kSurroundPositions, total, {47, 3, 4095});
     simd::setAvx2Allowed(true);
-    const Stream fast = runAlgo(6, 48000, kFactoryLike, kSurroundCodes, total, {47, 3, 4095});
+    const Stream fast = runAlgo(6, 48000, kFactoryLike, kSurroundPositions, total, {47, 3, 4095});
     expectIdentical(fast, plain);
 }
 

@@ -504,4 +504,100 @@ TEST_F(Fixture, ReloadRequestRebuildsAndKeepsTheValues)
     EXPECT_FLOAT_EQ(after->getValue(), 0.8f);
 }
 
+// An editor that places its controls by code, beside an empty description.
+class CodePlacedEditor : public TestEditor
+{
+  public:
+    using TestEditor::TestEditor;
+
+    void buildViews() override
+    {
+        CEditorBasis::buildViews();
+        CBitmap* field = m_bitmaps.get(1003);
+        knob = createKnob(CPoint(10, 10), 100, 1003, -1, true);
+        onOff = createOnOffButton(CRect(10, 30, 52, 36), 101, field, true);
+        kick = createKickButton(CRect(60, 30, 102, 36), 102, field, true);
+        vertical =
+            createVerticalSlider(CRect(120, 10, 162, 110), 103, field, nullptr, CPoint(0, 0), kBottom, true);
+        horizontal =
+            createHorizontalSlider(CRect(10, 120, 110, 132), 104, field, nullptr, CPoint(0, 0), kLeft, false);
+        display = createParamDisplay(CPoint(10, 150), 105, 1003, true);
+        text = createTextEdit(CRect(10, 170, 60, 182), 106, nullptr, 0, true);
+        about = createAboutBox(CPoint(150, 200), 1003, true);
+    }
+    void valueChanged(CControl* control) override
+    {
+        changes.emplace_back(control->getTag(), control->getValue());
+        CEditorBasis::valueChanged(control);
+    }
+    CControl* aboutBox() const { return m_pAboutBox; }
+    CFrame* openFrame() const { return frame; }
+
+    CKnob* knob = nullptr;
+    COnOffButton* onOff = nullptr;
+    CKickButton* kick = nullptr;
+    CVerticalSlider* vertical = nullptr;
+    CHorizontalSlider* horizontal = nullptr;
+    CParamDisplay* display = nullptr;
+    CTextEdit* text = nullptr;
+    CAboutBox* about = nullptr;
+    std::vector<std::pair<int32_t, float>> changes;
+};
+
+TEST_F(Fixture, AnEditorPlacesItsControlsByCode)
+{
+    auto* editor = start<CodePlacedEditor>("");
+    ASSERT_TRUE(editor->open(nullptr));
+    CFrame* frame = editor->openFrame();
+    ASSERT_NE(frame, nullptr);
+
+    struct Placed
+    {
+        CControl* control;
+        const char* type;
+        int32_t tag;
+        bool inFrame;
+    };
+    const Placed placed[] = {
+        {editor->knob, "CKnob", 100, true},
+        {editor->onOff, "COnOffButton", 101, true},
+        {editor->kick, "CKickButton", 102, true},
+        {editor->vertical, "CVerticalSlider", 103, true},
+        {editor->horizontal, "CHorizontalSlider", 104, false},
+        {editor->display, "CParamDisplay", 105, true},
+        {editor->text, "CTextEdit", 106, true},
+        {editor->about, "CAboutBox", -1, true},
+    };
+    for (const Placed& p : placed)
+    {
+        ASSERT_NE(p.control, nullptr) << p.type;
+        EXPECT_TRUE(p.control->isTypeOf(p.type)) << p.type;
+        EXPECT_EQ(p.control->getTag(), p.tag) << p.type;
+        EXPECT_EQ(frame->isChild(p.control), p.inFrame) << p.type;
+    }
+    delete editor->horizontal; // never handed to the frame
+
+    // By position: the bitmap gives the size.
+    EXPECT_EQ(editor->knob->getViewSize(), CRect(10, 10, 52, 22));
+    EXPECT_EQ(editor->display->getViewSize(), CRect(10, 150, 52, 162));
+    // The about box shows its bitmap over the whole window and is the editor's one.
+    EXPECT_EQ(editor->about->getDisplayArea(), CRect(0, 0, 189, 250));
+    EXPECT_EQ(editor->aboutBox(), editor->about);
+
+    // The buttons report to the editor: the on/off one toggles, the kick one is 1
+    // only while held.
+    CPoint where(20, 32);
+    editor->onOff->onMouseDown(where, kLButton);
+    editor->onOff->onMouseDown(where, kLButton);
+    where = CPoint(70, 32);
+    editor->kick->onMouseDown(where, kLButton);
+    editor->kick->onMouseUp(where, 0);
+    const std::vector<std::pair<int32_t, float>> expected = {
+        {101, 1.0f}, {101, 0.0f}, {102, 1.0f}, {102, 0.0f}};
+    EXPECT_EQ(editor->changes, expected);
+    // Tags beyond the records change no parameter.
+    EXPECT_TRUE(effect->automated.empty());
+    EXPECT_TRUE(g_boxes.empty());
+}
+
 } // namespace

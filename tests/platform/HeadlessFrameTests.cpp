@@ -19,7 +19,7 @@ class NullCallback : public platform::IPlatformFrameCallback
     void platformOnMouseWheel(int32_t, int32_t, float, int32_t) override {}
     bool platformOnKeyDown(const platform::KeyEvent&) override { return true; }
     bool platformOnKeyUp(const platform::KeyEvent&) override { return false; }
-    intptr_t platformOnCommand(intptr_t wParam, intptr_t) override { return wParam == 5 ? 0 : 1; }
+    intptr_t platformOnNotify(const platform::NativeNotification& n) override { return n.id == 5 ? 0 : 1; }
     int draws = 0;
     int lastX = -1, lastY = -1;
 };
@@ -73,8 +73,11 @@ TEST(HeadlessFrameTest, InjectsEventsAndWritesPng)
     f.injectMouseDown(2, 1, platform::kEventLeftButton);
     EXPECT_EQ(cb.lastX, 2);
     EXPECT_EQ(cb.lastY, 1);
-    EXPECT_EQ(f.injectCommand(5, 0), 0);
-    EXPECT_EQ(f.injectCommand(6, 0), 1);
+    platform::NativeNotification command;
+    command.id = 5;
+    EXPECT_EQ(f.injectNotify(command), 0);
+    command.id = 6;
+    EXPECT_EQ(f.injectNotify(command), 1);
     f.injectExpose();
     EXPECT_EQ(cb.draws, 1);
     const char* path = "headless-frame-test.png";

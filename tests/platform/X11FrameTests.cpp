@@ -45,7 +45,7 @@ class Recorder : public platform::IPlatformFrameCallback
         return true;
     }
     bool platformOnKeyUp(const platform::KeyEvent&) override { return false; }
-    intptr_t platformOnCommand(intptr_t, intptr_t) override { return 1; }
+    intptr_t platformOnNotify(const platform::NativeNotification&) override { return 1; }
 
     const Event* find(char kind) const
     {

@@ -23,7 +23,7 @@ class Counter : public platform::IPlatformFrameCallback
     void platformOnMouseWheel(int32_t, int32_t, float, int32_t) override {}
     bool platformOnKeyDown(const platform::KeyEvent&) override { return false; }
     bool platformOnKeyUp(const platform::KeyEvent&) override { return false; }
-    intptr_t platformOnCommand(intptr_t, intptr_t) override { return 1; }
+    intptr_t platformOnNotify(const platform::NativeNotification&) override { return 1; }
     int draws = 0;
 };
 

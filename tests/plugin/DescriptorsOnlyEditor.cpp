@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "description/DescriptionError.h"
 #include "description/DescriptionResource.h"
 #include "description/XmlParser.h"
 #include "params/COpcodesBasis.h"
@@ -48,7 +49,16 @@ AEffEditor* createZarvexEditor(ZarvexPlugIn& plugin, COpcodesBasis& table, int32
     return new DescriptorsOnlyEditor(&plugin, table, descriptionId); // registers itself
 }
 
-void loadZarvexEditorDescription(AEffEditor& editor)
+bool loadZarvexEditorDescription(AEffEditor& editor, std::string& error)
 {
-    static_cast<DescriptorsOnlyEditor&>(editor).loadDescription();
+    try
+    {
+        static_cast<DescriptorsOnlyEditor&>(editor).loadDescription();
+        return true;
+    }
+    catch (const description::DescriptionError& failure)
+    {
+        error = failure.what();
+        return false;
+    }
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PluginTestSupport.h"
+#include "algo/ChannelCodes.h"
 
 using namespace testing_support;
 
@@ -669,17 +670,17 @@ TEST(ZarvexPlugInSpeakers, Classification)
 {
     const float pi = 3.14159265f;
     const SpeakerCase cases[] = {
-        {3 * pi / 4, 0, 1, 1},
-        {pi / 4, 0, 1, 2},
-        {-3 * pi / 4, 0, 1, 16},
-        {-pi / 4, 0, 1, 32},
-        {pi / 2, 0, 1, 4},
-        {10 + pi / 2, 10, 0.1f, 8},
-        {pi / 4, 0, 0.5f, -1},
-        {pi / 4 + 5e-5f, 0, 1, 2},
-        {pi / 4 + 2e-4f, 0, 1, -1},
-        {pi / 2, 0.01f, 1, -1},
-        {0, 0, 0, -1},
+        {3 * pi / 4, 0, 1, kPositionLeft},
+        {pi / 4, 0, 1, kPositionRight},
+        {-3 * pi / 4, 0, 1, kPositionLeftSurround},
+        {-pi / 4, 0, 1, kPositionRightSurround},
+        {pi / 2, 0, 1, kPositionCentre},
+        {10 + pi / 2, 10, 0.1f, kPositionLfe},
+        {pi / 4, 0, 0.5f, kPositionUnknown},
+        {pi / 4 + 5e-5f, 0, 1, kPositionRight},
+        {pi / 4 + 2e-4f, 0, 1, kPositionUnknown},
+        {pi / 2, 0.01f, 1, kPositionUnknown},
+        {0, 0, 0, kPositionUnknown},
     };
     for (const SpeakerCase& c : cases)
     {

@@ -190,7 +190,7 @@ TEST(CDelay, RingTooLongForAnIntIsNotAllocated)
     {
         CDelay<float> delay(kChannels, maxDelay);
         EXPECT_FALSE(delay.isAllocated()) << maxDelay;
-        EXPECT_FALSE(CBypass<float>(kChannels, maxDelay, 64).isAllocated()) << maxDelay;
+        EXPECT_FALSE(CBypass<float>(kChannels, maxDelay).isAllocated()) << maxDelay;
         EXPECT_EQ(delay.getMaxDelay(), 0) << maxDelay;
         delay.setDelay(1024);
         EXPECT_EQ(delay.getLatency(), 0) << maxDelay;
@@ -201,12 +201,12 @@ TEST(CDelay, RingTooLongForAnIntIsNotAllocated)
         EXPECT_EQ(result[1][199], inputAt(1, 199)) << maxDelay;
     }
     EXPECT_TRUE(CDelay<float>(1, 1 << 20).isAllocated());
-    EXPECT_TRUE(CBypass<float>(1, 1 << 20, 64).isAllocated());
+    EXPECT_TRUE(CBypass<float>(1, 1 << 20).isAllocated());
 }
 
 TEST(CBypass, OffLeavesTheOutputAlone)
 {
-    CBypass<float> bypass(1, 1024, 256);
+    CBypass<float> bypass(1, 1024);
     bypass.setDelay(16);
     std::vector<float> in(256, 1.0f), out(256, 7.0f);
     float* inPtr[1] = {in.data()};
@@ -218,7 +218,7 @@ TEST(CBypass, OffLeavesTheOutputAlone)
 
 TEST(CBypass, OnWritesTheDelayedInputWithoutRefill)
 {
-    CBypass<float> bypass(1, 1024, 256);
+    CBypass<float> bypass(1, 1024);
     bypass.setDelay(100);
     std::vector<float> in(256), out(256, 7.0f);
     float* inPtr[1] = {in.data()};

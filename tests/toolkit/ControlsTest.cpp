@@ -372,19 +372,19 @@ class ButtonOwner : public CView, public platform::INativeControlOwner
         , m_nId(id)
     {
     }
-    intptr_t onCommand(intptr_t wParam, intptr_t lParam) override
+    intptr_t onCommand(const platform::NativeNotification& notification) override
     {
-        if ((wParam & 0xFFFF) != m_nId)
+        if (notification.id != m_nId)
             return 1;
-        notifications.push_back(static_cast<int>((wParam >> 16) & 0xFFFF));
-        handles.push_back(lParam);
+        notifications.push_back(notification.event);
+        handles.push_back(notification.control);
         return 0;
     }
     void nativeEditCommit(platform::INativeControl*) override {}
     void nativeEditCancel(platform::INativeControl*) override {}
     void nativeEditFocusLost(platform::INativeControl*) override {}
     int m_nId;
-    std::vector<int> notifications;
+    std::vector<platform::NativeEvent> notifications;
     std::vector<intptr_t> handles;
 };
 } // namespace
@@ -397,8 +397,7 @@ TEST_F(ControlsTest, DrawnNativeButtonSendsClicksThroughTheCommandChain)
     frame->addView(first);
     frame->addView(second);
     platform::NativeControlDesc desc;
-    desc.className = "BUTTON";
-    desc.style = platform::kStyleChild | platform::kStyleVisible | platform::kStyleCheckBox;
+    desc.kind = platform::NativeControlKind::CheckBox;
     desc.caption = "Sync";
     desc.id = 12;
     desc.rect = platform::Rect{20, 20, 100, 40};
@@ -408,7 +407,7 @@ TEST_F(ControlsTest, DrawnNativeButtonSendsClicksThroughTheCommandChain)
 
     click(50, 30);
     ASSERT_EQ(second->notifications.size(), 1u);
-    EXPECT_EQ(second->notifications[0], platform::kNotifyClicked);
+    EXPECT_EQ(second->notifications[0], platform::NativeEvent::Clicked);
     EXPECT_EQ(second->handles[0], button->handle());
     EXPECT_TRUE(first->notifications.empty()) << "another id passes on";
 

@@ -58,16 +58,16 @@ class ProbeView : public CView
         wheel += distance;
         return true;
     }
-    intptr_t onCommand(intptr_t wParam, intptr_t) override
+    intptr_t onCommand(const platform::NativeNotification& notification) override
     {
         ++commands;
-        return (wParam & 0xFFFF) == commandId ? 0 : 1;
+        return notification.id == commandId ? 0 : 1;
     }
     uint32_t color;
     int* deathCount;
     int draws = 0, downs = 0, moves = 0, ups = 0, commands = 0;
     float wheel = 0.0f;
-    intptr_t commandId = -1;
+    int32_t commandId = -1;
     CPoint lastWhere;
     int32_t lastButtons = 0;
 };
@@ -326,12 +326,15 @@ TEST_F(FrameTest, CommandsPassFromViewToViewUntilOneAnswersZero)
     c->commandId = 9;
     b->commandId = 9;
 
-    EXPECT_EQ(screen->injectCommand(9, 0), 0);
+    platform::NativeNotification command;
+    command.id = 9;
+    EXPECT_EQ(screen->injectNotify(command), 0);
     EXPECT_EQ(a->commands, 1);
     EXPECT_EQ(c->commands, 1);
     EXPECT_EQ(b->commands, 0) << "the chain stops at the first view that answers 0";
 
-    EXPECT_EQ(screen->injectCommand(42, 0), 1) << "nobody's command";
+    command.id = 42;
+    EXPECT_EQ(screen->injectNotify(command), 1) << "nobody's command";
     EXPECT_EQ(a->commands, 2);
     EXPECT_EQ(c->commands, 2);
     EXPECT_EQ(b->commands, 1);

@@ -2,12 +2,13 @@
 #include <cmath>
 
 #include "TestSupport.h"
+#include "standardLib/MathConstants.h"
 
 using namespace tktest;
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = standardLib::kPiF;
 
 class KnobTest : public HeadlessTest
 {

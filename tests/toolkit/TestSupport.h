@@ -11,30 +11,12 @@
 #include "platform/HeadlessFrame.h"
 #include "toolkit/vstgui.h"
 
+#include "RecordingListener.h"
+
 namespace tktest
 {
 
-// Every call a control makes, in order ("change 0.5", "begin", "end").
-class RecordingListener : public CControlListener
-{
-  public:
-    void valueChanged(CControl* control) override
-    {
-        events.push_back("change");
-        values.push_back(control->getValue());
-    }
-    void controlBeginEdit(CControl*) override { events.push_back("begin"); }
-    void controlEndEdit(CControl*) override { events.push_back("end"); }
-    int count(const std::string& what) const
-    {
-        int n = 0;
-        for (const std::string& e : events)
-            n += e == what;
-        return n;
-    }
-    std::vector<std::string> events;
-    std::vector<float> values;
-};
+using ::RecordingListener;
 
 class RecordingEditor : public VSTGUIEditorInterface
 {

@@ -28,7 +28,7 @@ struct Recorder : platform::IPlatformFrameCallback
     };
     std::vector<Event> events;
     std::vector<platform::KeyEvent> keys;
-    std::vector<std::pair<intptr_t, intptr_t>> commands;
+    std::vector<platform::NativeNotification> commands;
     std::vector<platform::Rect> draws;
     platform::IPlatformFrame* frame = nullptr;
     uint32_t colour = 0xFF2040C0;
@@ -65,9 +65,9 @@ struct Recorder : platform::IPlatformFrameCallback
         return takeKeys;
     }
     bool platformOnKeyUp(const platform::KeyEvent&) override { return false; }
-    intptr_t platformOnCommand(intptr_t wParam, intptr_t lParam) override
+    intptr_t platformOnNotify(const platform::NativeNotification& notification) override
     {
-        commands.emplace_back(wParam, lParam);
+        commands.push_back(notification);
         return 0;
     }
 };
@@ -302,8 +302,7 @@ TEST_F(Win32FrameTest, KeysComeAsVirtualKeysOrCharacters)
 TEST_F(Win32FrameTest, NativeButtonClickComesAsCommand)
 {
     platform::NativeControlDesc desc;
-    desc.className = "BUTTON";
-    desc.style = platform::kStyleChild | platform::kStyleVisible | platform::kStyleRadioButton;
+    desc.kind = platform::NativeControlKind::RadioButton;
     desc.caption = "Tri \xC3\xBC";
     desc.id = 7;
     desc.rect = platform::Rect{2, 2, 40, 16};
@@ -323,9 +322,9 @@ TEST_F(Win32FrameTest, NativeButtonClickComesAsCommand)
     SendMessageW(handle, BM_CLICK, 0, 0);
     pumpMessages();
     ASSERT_EQ(m_recorder.commands.size(), 1u);
-    EXPECT_EQ(LOWORD(m_recorder.commands[0].first), 7);
-    EXPECT_EQ(HIWORD(m_recorder.commands[0].first), platform::kNotifyClicked);
-    EXPECT_EQ(m_recorder.commands[0].second, button->handle());
+    EXPECT_EQ(m_recorder.commands[0].id, 7);
+    EXPECT_EQ(m_recorder.commands[0].event, platform::NativeEvent::Clicked);
+    EXPECT_EQ(m_recorder.commands[0].control, button->handle());
 
     // A clicked button gives the keyboard focus back; one without it leaves it alone.
     SetFocus(handle);
@@ -390,8 +389,7 @@ TEST_F(Win32FrameTest, EditFieldReportsEnterEscapeAndFocusLoss)
 {
     EditOwner owner;
     platform::NativeControlDesc desc;
-    desc.className = "EDIT";
-    desc.style = platform::kStyleChild | platform::kStyleVisible | platform::kStyleEditAutoScroll;
+    desc.kind = platform::NativeControlKind::Edit;
     desc.caption = "12.5";
     desc.id = 9;
     desc.rect = platform::Rect{0, 20, 60, 36};
@@ -464,7 +462,7 @@ TEST_F(Win32FrameTest, TheHostDestroyingItsWindowFirstLeavesNothingBehind)
     desc.id = 3;
     desc.rect = platform::Rect{0, 0, 30, 14};
     std::unique_ptr<platform::INativeControl> button(m_frame->createNativeControl(desc, nullptr));
-    desc.className = "EDIT";
+    desc.kind = platform::NativeControlKind::Edit;
     desc.caption = "5.0";
     desc.id = 4;
     desc.rect = platform::Rect{0, 20, 60, 36};

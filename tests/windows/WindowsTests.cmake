@@ -13,12 +13,8 @@ if(TARGET zarvex_platform_win32)
   target_link_libraries(windows_tests PRIVATE zarvex_platform_window)
 endif()
 
-# The resource files as the test program sees them: under Wine the build machine's
-# file system is drive Z:.
-set(drive "")
-if(CMAKE_CROSSCOMPILING)
-  set(drive "Z:")
-endif()
+# The resource files as the test program sees them, on Wine's drive.
+get_property(drive GLOBAL PROPERTY ZARVEX_TEST_DRIVE)
 if(TARGET zarvex_resources)
   get_property(resource_files GLOBAL PROPERTY ZARVEX_WINDOWS_RESOURCE_FILES)
   list(LENGTH resource_files resource_count)

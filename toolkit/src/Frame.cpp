@@ -119,7 +119,7 @@ void CFrame::update()
         m_nRegions = 0;
         invalidRect(size);
     }
-    for (CView* v : m_children)
+    for (CView* v : children)
         collectDirty(v, CPoint(0, 0), size);
     if (m_pModalView && m_pModalView->isDirty())
         invalidRect(m_pModalView->getViewSize());
@@ -310,11 +310,11 @@ void CFrame::viewRemoved(CView* view)
         m_pTooltipSupport->targetRemoved(view);
 }
 
-intptr_t CFrame::onCommand(intptr_t wParam, intptr_t lParam)
+intptr_t CFrame::onCommand(const platform::NativeNotification& notification)
 {
-    if (CViewContainer::onCommand(wParam, lParam) == 0)
+    if (CViewContainer::onCommand(notification) == 0)
         return 0;
-    if (m_pModalView && m_pModalView->onCommand(wParam, lParam) == 0)
+    if (m_pModalView && m_pModalView->onCommand(notification) == 0)
         return 0;
     return 1;
 }
@@ -476,9 +476,9 @@ bool CFrame::platformOnKeyUp(const platform::KeyEvent& key)
     return false;
 }
 
-intptr_t CFrame::platformOnCommand(intptr_t wParam, intptr_t lParam)
+intptr_t CFrame::platformOnNotify(const platform::NativeNotification& notification)
 {
-    return onCommand(wParam, lParam);
+    return onCommand(notification);
 }
 
 bool CFrame::isTypeOf(const char* type) const

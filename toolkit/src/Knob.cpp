@@ -4,22 +4,23 @@
 #include <cmath>
 #include <cstring>
 
+#include "standardLib/MathConstants.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/DrawContext.h"
 #include "toolkit/Frame.h"
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
+using standardLib::kPiF;
+constexpr float kTwoPi = 2.0f * kPiF;
 } // namespace
 
 CKnob::CKnob(const CRect& size_, CControlListener* listener_, int32_t tag_, CBitmap* background,
              CBitmap* handle, const CPoint& offset_)
     : CControl(size_, listener_, tag_, background)
     , offset(offset_)
-    , startAngle(5.0f * kPi / 4.0f)
-    , rangeAngle(-3.0f * kPi / 2.0f)
+    , startAngle(5.0f * kPiF / 4.0f)
+    , rangeAngle(-3.0f * kPiF / 2.0f)
 {
     setHandleBitmap(handle);
     compute();
@@ -68,7 +69,7 @@ void CKnob::setRangeAngle(float val)
 void CKnob::compute()
 {
     // value = aCoef * angle + bCoef; a zero range angle would divide by zero.
-    const float range = rangeAngle != 0.0f ? rangeAngle : -3.0f * kPi / 2.0f;
+    const float range = rangeAngle != 0.0f ? rangeAngle : -3.0f * kPiF / 2.0f;
     aCoef = (vmax - vmin) / range;
     bCoef = vmin - aCoef * startAngle;
     halfAngle = (kTwoPi - std::fabs(range)) / 2.0f;
@@ -89,7 +90,7 @@ float CKnob::valueFromPoint(CPoint& point) const
     const float dx = point.h - size.width() / 2.0f;
     const float dy = size.height() / 2.0f - point.v;
     const float alpha = std::atan2(dy, dx);
-    const float range = rangeAngle != 0.0f ? rangeAngle : -3.0f * kPi / 2.0f;
+    const float range = rangeAngle != 0.0f ? rangeAngle : -3.0f * kPiF / 2.0f;
     // Angle travelled from the start in the range's direction, in [0, 2*pi).
     float d = range < 0.0f ? startAngle - alpha : alpha - startAngle;
     d = std::fmod(d, kTwoPi);
@@ -288,7 +289,7 @@ CView* CKnob::newCopy() const
     return k;
 }
 
-// ---------------------------------------------------------------------------
+// ---- CAnimKnob ----
 
 CAnimKnob::CAnimKnob(const CRect& size_, CControlListener* listener_, int32_t tag_, int32_t subPixmaps_,
                      CCoord heightOfOneImage_, CBitmap* background, const CPoint& offset_)

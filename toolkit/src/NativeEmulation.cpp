@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/CodePage.h"
+#include "standardLib/Text.h"
 #include "toolkit/DrawContext.h"
 #include "toolkit/Frame.h"
 #include "toolkit/TooltipSupport.h"
@@ -12,64 +14,7 @@
 namespace
 {
 
-bool sameClass(const char* a, const char* b)
-{
-    if (!a || !b)
-        return false;
-    for (; *a && *b; ++a, ++b)
-    {
-        char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 32) : *a;
-        char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 32) : *b;
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
-
-void copyText(char* out, size_t outSize, const char* in)
-{
-    if (!out || outSize == 0)
-        return;
-    size_t n = 0;
-    if (in)
-    {
-        while (in[n] && n + 1 < outSize)
-            ++n;
-        // Cut at a character boundary, never inside a UTF-8 sequence.
-        if (in[n])
-            while (n > 0 && (static_cast<unsigned char>(in[n]) & 0xC0) == 0x80)
-                --n;
-        std::memcpy(out, in, n);
-    }
-    out[n] = 0;
-}
-
-int32_t encodeUtf8(int32_t cp, char* out)
-{
-    if (cp < 0x80)
-    {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800)
-    {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000)
-    {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-}
+using standardLib::copyUtf8;
 
 const CColor kFace = MakeCColor(225, 225, 225);
 const CColor kFacePushed = MakeCColor(204, 228, 247);
@@ -90,12 +35,12 @@ CEmulatedControl::CEmulatedControl(CNativeEmulation* owner, const platform::Nati
     , m_pListener(listener)
     , m_rect(desc.rect.left, desc.rect.top, desc.rect.right, desc.rect.bottom)
     , m_nId(desc.id)
-    , m_nStyle(desc.style)
-    , m_bEdit(sameClass(desc.className, "EDIT"))
+    , m_kind(desc.kind)
+    , m_bEdit(desc.kind == platform::NativeControlKind::Edit)
 {
     m_rect.normalize();
-    m_bVisible = (desc.style & platform::kStyleVisible) != 0;
-    copyText(m_text, sizeof(m_text), desc.caption);
+    m_bVisible = desc.visible;
+    copyUtf8(m_text, sizeof(m_text), desc.caption);
     m_nCaret = static_cast<int32_t>(std::strlen(m_text));
     if (m_pOwner)
         m_pOwner->add(this);
@@ -165,14 +110,14 @@ void CEmulatedControl::setVisible(bool visible)
 
 void CEmulatedControl::setText(const char* utf8)
 {
-    copyText(m_text, sizeof(m_text), utf8);
+    copyUtf8(m_text, sizeof(m_text), utf8);
     m_nCaret = static_cast<int32_t>(std::strlen(m_text));
     invalidate();
 }
 
 void CEmulatedControl::getText(char* out, size_t outSize) const
 {
-    copyText(out, outSize, m_text);
+    copyUtf8(out, outSize, m_text);
 }
 
 void CEmulatedControl::focus()
@@ -188,7 +133,7 @@ void CEmulatedControl::redraw()
 
 bool CEmulatedControl::setToolTip(const char* utf8)
 {
-    copyText(m_toolTip, sizeof(m_toolTip), utf8);
+    copyUtf8(m_toolTip, sizeof(m_toolTip), utf8);
     return true;
 }
 
@@ -206,7 +151,6 @@ void CEmulatedControl::draw(CDrawContext* context, bool focused)
         return;
     context->setFont(kSystemFont, fontSize());
     context->setFontColor(m_bEnabled ? kText : kTextDisabled);
-    const uint32_t kind = m_nStyle & 0xF;
     if (m_bEdit)
     {
         context->setFillColor(kWhiteCColor);
@@ -233,14 +177,14 @@ void CEmulatedControl::draw(CDrawContext* context, bool focused)
         context->setClipRect(clip);
         return;
     }
-    if (kind == platform::kStyleCheckBox || kind == platform::kStyleRadioButton)
+    if (m_kind == platform::NativeControlKind::CheckBox || m_kind == platform::NativeControlKind::RadioButton)
     {
         context->setFillColor(kDialogFace);
         context->fillRect(m_rect);
         const int32_t box = 13;
         const int32_t top = m_rect.top + (m_rect.height() - box) / 2;
         CRect b(m_rect.left, top, m_rect.left + box, top + box);
-        if (kind == platform::kStyleCheckBox)
+        if (m_kind == platform::NativeControlKind::CheckBox)
         {
             context->setFillColor(kWhiteCColor);
             context->fillRect(b);
@@ -345,9 +289,12 @@ void CEmulatedControl::mouseUp(const CPoint& where)
     invalidate();
     if (m_bEnabled && m_bVisible && m_rect.pointInside(where) && m_pOwner)
     {
-        // A click, as BN_CLICKED through WM_COMMAND. The handler may delete us.
-        const intptr_t wParam = (static_cast<intptr_t>(platform::kNotifyClicked) << 16) | (m_nId & 0xFFFF);
-        m_pOwner->frame()->onCommand(wParam, handle());
+        // A click, as a system button reports it. The handler may delete us.
+        platform::NativeNotification click;
+        click.id = m_nId & 0xFFFF;
+        click.event = platform::NativeEvent::Clicked;
+        click.control = handle();
+        m_pOwner->frame()->onCommand(click);
     }
 }
 
@@ -420,7 +367,7 @@ bool CEmulatedControl::keyDown(const platform::KeyEvent& key)
         if (key.character >= 32 && key.character != 127 && key.character <= 0x10FFFF)
         {
             char bytes[4];
-            const int32_t n = encodeUtf8(key.character, bytes);
+            const int32_t n = static_cast<int32_t>(platform::encodeUtf8(key.character, bytes));
             if (len + n < static_cast<int32_t>(sizeof(m_text)))
             {
                 std::memmove(m_text + m_nCaret + n, m_text + m_nCaret,
@@ -437,7 +384,7 @@ bool CEmulatedControl::keyDown(const platform::KeyEvent& key)
     return true;
 }
 
-// ---------------------------------------------------------------------------
+// ---- CNativeEmulation ----
 
 CNativeEmulation::CNativeEmulation(CFrame* frame)
     : m_pFrame(frame)

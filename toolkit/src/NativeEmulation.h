@@ -66,7 +66,7 @@ class CEmulatedControl : public platform::INativeControl
     platform::INativeControlOwner* m_pListener;
     CRect m_rect;
     int32_t m_nId;
-    uint32_t m_nStyle;
+    platform::NativeControlKind m_kind;
     bool m_bEdit;
     std::atomic<bool> m_bDirty{true};
     bool m_bState = false;

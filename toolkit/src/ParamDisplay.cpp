@@ -190,7 +190,7 @@ CView* CParamDisplay::newCopy() const
     return d;
 }
 
-// ---------------------------------------------------------------------------
+// ---- CTextEdit ----
 
 CTextEdit::CTextEdit(const CRect& size_, CControlListener* listener_, int32_t tag_, const char* txt,
                      CBitmap* background, int32_t style_)
@@ -291,8 +291,7 @@ void CTextEdit::takeFocus()
     CRect r = size;
     localToFrame(r);
     platform::NativeControlDesc desc;
-    desc.className = "EDIT";
-    desc.style = platform::kStyleChild | platform::kStyleVisible | platform::kStyleEditAutoScroll;
+    desc.kind = platform::NativeControlKind::Edit;
     desc.caption = text;
     desc.id = tag;
     desc.rect.left = r.left;

@@ -80,7 +80,7 @@ int32_t CView::onKeyUp(CKeyCode&)
     return -1;
 }
 
-intptr_t CView::onCommand(intptr_t, intptr_t)
+intptr_t CView::onCommand(const platform::NativeNotification&)
 {
     return 1;
 }
@@ -107,7 +107,7 @@ bool CView::isTypeOf(const char* type) const
 
 bool CView::attached(CView* parent)
 {
-    m_pParentView = parent;
+    pParentView = parent;
     if (parent)
         pParentFrame = parent->getFrame();
     setDirty(true);
@@ -123,7 +123,7 @@ bool CView::removed(CView* /*parent*/)
         localToFrame(r);
         pParentFrame->invalidRect(r);
     }
-    m_pParentView = nullptr;
+    pParentView = nullptr;
     pParentFrame = nullptr;
     return true;
 }
@@ -162,7 +162,7 @@ bool CView::setAttribute(CViewAttributeID id, int32_t byteSize, const void* data
     const char* bytes = static_cast<const char*>(data);
     std::vector<char> stored(bytes, bytes + byteSize);
     stored.push_back(0);
-    for (Attribute& a : m_attributes)
+    for (Attribute& a : attributes)
     {
         if (a.id == id)
         {
@@ -170,13 +170,13 @@ bool CView::setAttribute(CViewAttributeID id, int32_t byteSize, const void* data
             return true;
         }
     }
-    m_attributes.push_back(Attribute{id, std::move(stored)});
+    attributes.push_back(Attribute{id, std::move(stored)});
     return true;
 }
 
 bool CView::getAttributeSize(CViewAttributeID id, int32_t& outSize) const
 {
-    for (const Attribute& a : m_attributes)
+    for (const Attribute& a : attributes)
     {
         if (a.id == id)
         {
@@ -189,7 +189,7 @@ bool CView::getAttributeSize(CViewAttributeID id, int32_t& outSize) const
 
 bool CView::getAttribute(CViewAttributeID id, int32_t byteSize, void* data, int32_t& outSize) const
 {
-    for (const Attribute& a : m_attributes)
+    for (const Attribute& a : attributes)
     {
         if (a.id == id)
         {
@@ -207,7 +207,7 @@ bool CView::getAttribute(CViewAttributeID id, int32_t byteSize, void* data, int3
 
 const char* CView::getAttributeData(CViewAttributeID id) const
 {
-    for (const Attribute& a : m_attributes)
+    for (const Attribute& a : attributes)
         if (a.id == id)
             return a.bytes.data();
     return nullptr;
@@ -215,11 +215,11 @@ const char* CView::getAttributeData(CViewAttributeID id) const
 
 bool CView::removeAttribute(CViewAttributeID id)
 {
-    for (size_t i = 0; i < m_attributes.size(); ++i)
+    for (size_t i = 0; i < attributes.size(); ++i)
     {
-        if (m_attributes[i].id == id)
+        if (attributes[i].id == id)
         {
-            m_attributes.erase(m_attributes.begin() + static_cast<std::ptrdiff_t>(i));
+            attributes.erase(attributes.begin() + static_cast<std::ptrdiff_t>(i));
             return true;
         }
     }
@@ -228,14 +228,14 @@ bool CView::removeAttribute(CViewAttributeID id)
 
 CPoint& CView::localToFrame(CPoint& point) const
 {
-    for (const CView* p = m_pParentView; p && p->m_pParentView; p = p->m_pParentView)
+    for (const CView* p = pParentView; p && p->pParentView; p = p->pParentView)
         point.offset(p->size.left, p->size.top);
     return point;
 }
 
 CPoint& CView::frameToLocal(CPoint& point) const
 {
-    for (const CView* p = m_pParentView; p && p->m_pParentView; p = p->m_pParentView)
+    for (const CView* p = pParentView; p && p->pParentView; p = p->pParentView)
         point.offset(-p->size.left, -p->size.top);
     return point;
 }
@@ -248,7 +248,7 @@ CRect& CView::localToFrame(CRect& rect) const
     return rect;
 }
 
-// ---------------------------------------------------------------------------
+// ---- CViewContainer ----
 
 CViewContainer::CViewContainer(const CRect& size_, CFrame* frame, CBitmap* background)
     : CView(size_)
@@ -267,7 +267,7 @@ bool CViewContainer::addView(CView* view)
 {
     if (!view || isChild(view))
         return false;
-    m_children.push_back(view);
+    children.push_back(view);
     view->setParentFrame(pParentFrame);
     view->attached(this);
     if (CViewContainer* c = dynamic_cast<CViewContainer*>(view))
@@ -286,12 +286,12 @@ bool CViewContainer::addView(CView* view, const CRect& area, bool mouseEnabled)
 
 bool CViewContainer::removeView(CView* view, bool withForget)
 {
-    auto it = std::find(m_children.begin(), m_children.end(), view);
-    if (it == m_children.end())
+    auto it = std::find(children.begin(), children.end(), view);
+    if (it == children.end())
         return false;
-    m_children.erase(it);
-    if (m_pMouseDownView == view)
-        m_pMouseDownView = nullptr;
+    children.erase(it);
+    if (pMouseDownView == view)
+        pMouseDownView = nullptr;
     view->removed(this);
     if (CViewContainer* c = dynamic_cast<CViewContainer*>(view))
         c->propagateFrame(nullptr);
@@ -302,26 +302,26 @@ bool CViewContainer::removeView(CView* view, bool withForget)
 
 bool CViewContainer::removeAll(bool withForget)
 {
-    while (!m_children.empty())
-        removeView(m_children.back(), withForget);
+    while (!children.empty())
+        removeView(children.back(), withForget);
     return true;
 }
 
 bool CViewContainer::isChild(CView* view) const
 {
-    return view && std::find(m_children.begin(), m_children.end(), view) != m_children.end();
+    return view && std::find(children.begin(), children.end(), view) != children.end();
 }
 
 CView* CViewContainer::getView(int32_t index) const
 {
     if (index < 0 || index >= getNbViews())
         return nullptr;
-    return m_children[static_cast<size_t>(index)];
+    return children[static_cast<size_t>(index)];
 }
 
 CView* CViewContainer::getViewAt(const CPoint& where, bool deep) const
 {
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
     {
         CView* v = *it;
         if (!v->getMouseEnabled() || !v->hitTest(where, -1))
@@ -382,7 +382,7 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
         local.offset(-size.left, -size.top);
         context->setClipRect(local);
         drawBackgroundRect(context, local);
-        for (CView* v : m_children)
+        for (CView* v : children)
         {
             if (v->getViewSize().rectOverlap(local))
             {
@@ -401,7 +401,7 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
 CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const int32_t& buttons)
 {
     CPoint local(where.h - size.left, where.v - size.top);
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
     {
         CView* v = *it;
         if (!v->getMouseEnabled() || !v->hitTest(local, buttons))
@@ -411,7 +411,7 @@ CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const int32_t& butt
             continue;
         // The view may have been removed from inside its handler.
         if (r == kMouseEventHandled && isChild(v))
-            m_pMouseDownView = v;
+            pMouseDownView = v;
         return r;
     }
     return kMouseEventNotHandled;
@@ -419,8 +419,8 @@ CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const int32_t& butt
 
 CMouseEventResult CViewContainer::onMouseUp(CPoint& where, const int32_t& buttons)
 {
-    CView* v = m_pMouseDownView;
-    m_pMouseDownView = nullptr;
+    CView* v = pMouseDownView;
+    pMouseDownView = nullptr;
     if (!v)
         return kMouseEventNotHandled;
     CPoint local(where.h - size.left, where.v - size.top);
@@ -430,9 +430,9 @@ CMouseEventResult CViewContainer::onMouseUp(CPoint& where, const int32_t& button
 CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const int32_t& buttons)
 {
     CPoint local(where.h - size.left, where.v - size.top);
-    if (m_pMouseDownView)
-        return m_pMouseDownView->onMouseMoved(local, buttons);
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
+    if (pMouseDownView)
+        return pMouseDownView->onMouseMoved(local, buttons);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
     {
         CView* v = *it;
         if (v->getMouseEnabled() && v->hitTest(local, buttons))
@@ -444,7 +444,7 @@ CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const int32_t& but
 bool CViewContainer::onWheel(const CPoint& where, const float& distance, const int32_t& buttons)
 {
     CPoint local(where.h - size.left, where.v - size.top);
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
     {
         CView* v = *it;
         if (v->getMouseEnabled() && v->hitTest(local, -1))
@@ -453,11 +453,11 @@ bool CViewContainer::onWheel(const CPoint& where, const float& distance, const i
     return false;
 }
 
-intptr_t CViewContainer::onCommand(intptr_t wParam, intptr_t lParam)
+intptr_t CViewContainer::onCommand(const platform::NativeNotification& notification)
 {
     // A handler may remove views: walk by index and re-check the bound.
-    for (size_t i = 0; i < m_children.size(); ++i)
-        if (m_children[i]->onCommand(wParam, lParam) == 0)
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i]->onCommand(notification) == 0)
             return 0;
     return 1;
 }
@@ -466,7 +466,7 @@ bool CViewContainer::isDirty() const
 {
     if (CView::isDirty())
         return true;
-    for (CView* v : m_children)
+    for (CView* v : children)
         if (v->isDirty())
             return true;
     return false;
@@ -476,7 +476,7 @@ void CViewContainer::setDirty(bool state)
 {
     CView::setDirty(state);
     if (!state)
-        for (CView* v : m_children)
+        for (CView* v : children)
             v->setDirty(false);
 }
 
@@ -507,9 +507,9 @@ void dropFrameReferences(CView* view, CFrame* frame)
 bool CViewContainer::removed(CView* parent)
 {
     if (pParentFrame)
-        for (CView* v : m_children)
+        for (CView* v : children)
             dropFrameReferences(v, pParentFrame);
-    m_pMouseDownView = nullptr;
+    pMouseDownView = nullptr;
     CView::removed(parent);
     propagateFrame(nullptr);
     return true;
@@ -518,7 +518,7 @@ bool CViewContainer::removed(CView* parent)
 void CViewContainer::propagateFrame(CFrame* frame)
 {
     pParentFrame = frame;
-    for (CView* v : m_children)
+    for (CView* v : children)
     {
         v->setParentFrame(frame);
         if (CViewContainer* c = dynamic_cast<CViewContainer*>(v))

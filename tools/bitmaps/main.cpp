@@ -18,12 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "standardLib/MathConstants.h"
 #include "toolkit/DrawContext.h"
 
 namespace
 {
 
-constexpr double kPi = 3.14159265358979323846;
+using standardLib::kPi;
 
 struct Rgba
 {

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "standardLib/MathConstants.h"
+
 namespace
 {
 
 constexpr int kRate = 44100;
 constexpr double kSeconds = 16.0;
-constexpr double kPi = 3.14159265358979323846;
+using standardLib::kPi;
 constexpr double kBeat = 60.0 / 110.0; // 110 beats per minute
 
 // Band-limited sawtooth from its first harmonics, so nothing aliases.

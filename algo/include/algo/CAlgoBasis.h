@@ -43,7 +43,6 @@ class CAlgoBasis
     int m_nInputs;
     int m_nOutputs;
     int m_nOutputLength;
-    bool m_bBypass = false;
     bool m_bUseBypass = false;
 
   private:

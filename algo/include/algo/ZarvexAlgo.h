@@ -2,6 +2,7 @@
 
 #include "algo/CAlgoBasis.h"
 #include "algo/CDelayLineFX.h"
+#include "algo/ChannelCodes.h"
 #include "standardLib/CCollectSamples.h"
 
 // The flanging effect: cuts the host stream into 1024-sample blocks (a constant
@@ -28,11 +29,9 @@ class ZarvexAlgo : public CAlgoBasis, public standardLib::CCollectSamples<float>
 
     // 1024 samples, for both bases.
     int getLatency() override;
-    int prepare() override;
     // Clears the core's delay lines; the collector, the oscillator and the bypass
     // keep their state. Overrides the collector's reset too.
     int reset() override;
-    int setBypass(bool on) override;
     void processCore(float** in, float** out, int n) override;
     void processBlock(float** in, float** out) override;
     // False when any buffer or the core could not be allocated; such an object

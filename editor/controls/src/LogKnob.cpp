@@ -238,7 +238,7 @@ CView* CLogKnob::newCopy() const
     return copy;
 }
 
-// ---------------------------------------------------------------------------
+// ---- CAnimLogKnob ----
 
 CAnimLogKnob::CAnimLogKnob(const CRect& size_, CControlListener* listener_, int32_t tag_, int32_t frameCount,
                            CCoord frameHeight, CBitmap* filmstrip, const CPoint& offset_, float base)

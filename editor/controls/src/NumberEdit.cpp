@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standardLib/Text.h"
+
 CNumberEdit::CNumberEdit(const CRect& size_, CControlListener* listener_, int32_t tag_, const char* txt,
                          CBitmap* background, int32_t style_)
     : CTextEdit(size_, listener_, tag_, txt, background, style_)
@@ -40,10 +42,10 @@ float CNumberEdit::parseText()
 void CNumberEdit::convertValue(char* out) const
 {
     out[0] = 0;
-    if (m_pConvert)
-        m_pConvert(value, out);
-    else if (m_pConvertUser)
-        m_pConvertUser(value, out, m_pConvertData);
+    if (stringConvert)
+        stringConvert(value, out);
+    else if (stringConvert2)
+        stringConvert2(value, out, userData);
     out[kTextSize - 1] = 0;
 }
 
@@ -52,14 +54,7 @@ void CNumberEdit::updateText()
     char converted[kTextSize];
     convertValue(converted);
     // At most kMaxValueText characters, cut at a character boundary.
-    size_t n = std::strlen(converted);
-    if (n > static_cast<size_t>(kMaxValueText))
-    {
-        n = kMaxValueText;
-        while (n > 0 && (static_cast<unsigned char>(converted[n]) & 0xC0) == 0x80)
-            --n;
-        converted[n] = 0;
-    }
+    converted[standardLib::utf8CutLength(converted, static_cast<size_t>(kMaxValueText))] = 0;
     setText(converted);
 }
 
@@ -98,24 +93,11 @@ void CNumberEdit::commitText()
     looseFocus();
 }
 
-void CNumberEdit::setStringConvert(CParamDisplayConvert convert)
-{
-    m_pConvert = convert;
-    setDirty();
-}
-
-void CNumberEdit::setStringConvert(CParamDisplayConvertUser convert, void* user)
-{
-    m_pConvertUser = convert;
-    m_pConvertData = user;
-    setDirty();
-}
-
 void CNumberEdit::draw(CDrawContext* context)
 {
     char shown[kTextSize];
     convertValue(shown);
-    if (!m_pConvert && !m_pConvertUser)
+    if (!stringConvert && !stringConvert2)
         std::snprintf(shown, sizeof(shown), "%2.2f", static_cast<double>(value));
     drawText(context, shown);
     setDirty(false);
@@ -134,9 +116,9 @@ CView* CNumberEdit::newCopy() const
     e->value = value;
     e->defaultValue = defaultValue;
     e->backOffset = backOffset;
-    e->m_pConvert = m_pConvert;
-    e->m_pConvertUser = m_pConvertUser;
-    e->m_pConvertData = m_pConvertData;
+    e->stringConvert = stringConvert;
+    e->stringConvert2 = stringConvert2;
+    e->userData = userData;
     e->editConvert = editConvert;
     e->editConvert2 = editConvert2;
     e->editUserData = editUserData;

@@ -3,38 +3,22 @@
 
 #include <cstring>
 
+#include "standardLib/Text.h"
 #include "toolkit/Frame.h"
 
 namespace
 {
 
-void copyBounded(char* out, size_t outSize, const char* in)
+platform::NativeControlKind nativeKind(int32_t kind)
 {
-    size_t n = 0;
-    if (in)
-    {
-        while (in[n] && n + 1 < outSize)
-            ++n;
-        // Never cut inside a UTF-8 sequence.
-        if (in[n])
-            while (n > 0 && (static_cast<unsigned char>(in[n]) & 0xC0) == 0x80)
-                --n;
-        std::memcpy(out, in, n);
-    }
-    out[n] = 0;
-}
-
-uint32_t nativeStyle(int32_t kind)
-{
-    const uint32_t base = platform::kStyleChild | platform::kStyleVisible;
     switch (kind)
     {
     case CVstWButton::kCheckBox:
-        return base | platform::kStyleCheckBox;
+        return platform::NativeControlKind::CheckBox;
     case CVstWButton::kRadioButton:
-        return base | platform::kStyleRadioButton;
+        return platform::NativeControlKind::RadioButton;
     default:
-        return base | platform::kStylePushButton;
+        return platform::NativeControlKind::PushButton;
     }
 }
 
@@ -47,14 +31,13 @@ CVstWButton::CVstWButton(const CRect& size_, CControlListener* listener_, CFrame
 {
     m_bShowsState = kind != kCheckBox && kind != kRadioButton && kind != kKickButton;
     m_bShowsCheck = kind == kCheckBox || kind == kRadioButton;
-    copyBounded(m_caption, sizeof(m_caption), caption);
-    copyBounded(m_toolTip, sizeof(m_toolTip), toolTip);
+    standardLib::copyUtf8(m_caption, sizeof(m_caption), caption);
+    standardLib::copyUtf8(m_toolTip, sizeof(m_toolTip), toolTip);
 
     if (!frame)
         return;
     platform::NativeControlDesc desc;
-    desc.className = "BUTTON";
-    desc.style = nativeStyle(kind);
+    desc.kind = nativeKind(kind);
     desc.caption = m_caption;
     desc.id = tag;
     desc.rect.left = size.left;
@@ -136,13 +119,11 @@ void CVstWButton::setValue(float val)
     setDirty(false);
 }
 
-intptr_t CVstWButton::onCommand(intptr_t wParam, intptr_t /*lParam*/)
+intptr_t CVstWButton::onCommand(const platform::NativeNotification& notification)
 {
-    const int32_t id = static_cast<int32_t>(wParam & 0xFFFF);
-    const int32_t notification = static_cast<int32_t>((wParam >> 16) & 0xFFFF);
-    if (id != (tag & 0xFFFF))
+    if (notification.id != (tag & 0xFFFF))
         return 1;
-    if (notification != platform::kNotifyClicked)
+    if (notification.event != platform::NativeEvent::Clicked)
         return 0;
     // Every click toggles, push and kick buttons too.
     value = value == 0.0f ? 1.0f : 0.0f;
@@ -171,7 +152,7 @@ void CVstWButton::endEdit()
 
 void CVstWButton::setNativeFont(const char* face, int32_t height, int32_t width)
 {
-    copyBounded(m_fontFace, sizeof(m_fontFace), face);
+    standardLib::copyUtf8(m_fontFace, sizeof(m_fontFace), face);
     m_nFontHeight = height;
     m_nFontWidth = width;
     if (!m_hButton)

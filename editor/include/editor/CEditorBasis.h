@@ -20,6 +20,7 @@
 #include "toolkit/vstgui.h"
 #include "vstbinding/AEffGUIEditor.h"
 
+class CAboutBox;
 class COpcodesBasis;
 class XmlParser;
 struct ControlRecord;
@@ -96,8 +97,41 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     // its parameter, nothing for a control without host parameter.
     virtual void beginParameterEdit(int32_t index);
     virtual void endParameterEdit(int32_t index);
-    // Code-placed controls: a filmstrip knob of frames background.height / height.
+    // Code-placed controls, for editors that place controls by code: the editor is
+    // their listener, and with addToFrame they go into the open frame. The overloads
+    // with a position take their bitmaps by resource identifier from the loaded
+    // bitmaps (-1 for none) and their size from the first bitmap.
+    // A bitmap button that is 1 while held (two images, one above the other).
+    virtual CKickButton* createKickButton(const CRect& size, int32_t tag, CBitmap* bitmap, bool addToFrame);
+    // A bitmap button that toggles between 0 and 1.
+    virtual COnOffButton* createOnOffButton(const CRect& size, int32_t tag, CBitmap* bitmap, bool addToFrame);
+    // A knob drawing its handle over background (offset: source offset into it).
+    virtual CKnob* createKnob(const CRect& size, int32_t tag, CBitmap* background, CBitmap* handle,
+                              const CPoint& offset, bool addToFrame);
+    virtual CKnob* createKnob(const CPoint& position, int32_t tag, int32_t backgroundId, int32_t handleId,
+                              bool addToFrame);
+    // A filmstrip knob of frames background.height / height.
     virtual CAnimKnob* createAnimKnob(const CRect& size, int32_t tag, CBitmap* filmstrip, bool addToFrame);
+    // Sliders whose handle travels the whole rectangle; style: kBottom or kTop,
+    // kLeft or kRight, the end of value 0.
+    virtual CVerticalSlider* createVerticalSlider(const CRect& size, int32_t tag, CBitmap* handle,
+                                                  CBitmap* background, const CPoint& offset, int32_t style,
+                                                  bool addToFrame);
+    virtual CHorizontalSlider* createHorizontalSlider(const CRect& size, int32_t tag, CBitmap* handle,
+                                                      CBitmap* background, const CPoint& offset,
+                                                      int32_t style, bool addToFrame);
+    // A text display of the value through formatValue, in the editor's text look.
+    virtual CParamDisplay* createParamDisplay(const CRect& size, int32_t tag, CBitmap* background,
+                                              int32_t style, bool addToFrame);
+    virtual CParamDisplay* createParamDisplay(const CPoint& position, int32_t tag, int32_t backgroundId,
+                                              bool addToFrame);
+    // A text field whose typed text goes through convertEditText.
+    virtual CTextEdit* createTextEdit(const CRect& size, int32_t tag, CBitmap* background, int32_t style,
+                                      bool addToFrame);
+    // A click area that shows bitmap over the whole window; tag -1, so it never
+    // changes a parameter. Remembered as the editor's about box.
+    virtual CAboutBox* createAboutBox(const CRect& size, CBitmap* bitmap, bool addToFrame);
+    virtual CAboutBox* createAboutBox(const CPoint& position, int32_t bitmapId, bool addToFrame);
     // Builds every record's control into the frame (or its container).
     virtual void buildViews();
     // One record's control (the control factory). False for "User" and unknown
@@ -197,6 +231,15 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     int32_t m_nWindowHeight = 0;
 
   private:
+    // One record's build by the control factory, with one creator per type.
+    struct ControlBuild;
+    // Puts a code-placed control into the open frame when asked to.
+    template <typename T> T* place(T* control, bool addToFrame);
+    // The size of a code-placed control at position: its bitmap's.
+    CRect sizeAt(const CPoint& position, CBitmap* bitmap) const;
+    // The editor's default colours and small font on a text control.
+    void applyTextLook(CParamDisplay* display) const;
+
     KeyHook m_pKeyHook = nullptr;
     void* m_pKeyHookUser = nullptr;
 

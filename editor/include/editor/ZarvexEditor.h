@@ -16,7 +16,6 @@ class ZarvexEditor : public CEditorBasis
     ZarvexEditor(AudioEffect* effect, COpcodesBasis* parameters, const ResourceDescriptor* descriptor);
     ~ZarvexEditor() override;
 
-    void setParameter(int32_t index, float value) override;
     // The base text, then by tag: rate "%.2f", depth "%.1f %", wet and feedback
     // "%.1f", delay "%.1f ms". value: the field's physical value.
     void formatValue(float value, char* text, int32_t tag) override;

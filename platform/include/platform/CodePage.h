@@ -17,6 +17,10 @@ int ansiCodePage();
 // -1 for a malformed sequence (p then stands after the bytes that were consumed).
 int32_t nextUtf8CodePoint(const unsigned char*& p);
 
+// Writes the UTF-8 bytes of a code point (below 0x110000) to out, 1 to 4 of them
+// without a terminator, and answers their count.
+size_t encodeUtf8(int32_t codePoint, char* out);
+
 // UTF-8 to the given code page. Writes at most outSize bytes including the
 // terminator and answers the length written (without it). Characters the code page
 // lacks become '?'. Malformed UTF-8 bytes become '?'.

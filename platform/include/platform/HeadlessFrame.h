@@ -51,7 +51,7 @@ class HeadlessFrame : public IPlatformFrame
     void injectWheel(int32_t x, int32_t y, float distance, int32_t buttons);
     bool injectKeyDown(const KeyEvent& key);
     bool injectKeyUp(const KeyEvent& key);
-    intptr_t injectCommand(intptr_t wParam, intptr_t lParam);
+    intptr_t injectNotify(const NativeNotification& notification);
     // Asks the owner to draw and present the whole frame (as an expose would).
     void injectExpose();
 

@@ -73,6 +73,23 @@ struct KeyEvent
     uint8_t modifier = 0;
 };
 
+// What a native child control reports.
+enum class NativeEvent : int32_t
+{
+    Clicked,     // a button was clicked
+    FocusGained, // an edit field got the keyboard focus
+    FocusLost,   // an edit field lost it
+    TextChanged, // an edit field's text changed
+    Other,       // anything else the system reports
+};
+
+struct NativeNotification
+{
+    int32_t id = 0; // the id the control was created with
+    NativeEvent event = NativeEvent::Other;
+    intptr_t control = 0; // the control's handle()
+};
+
 // What a platform frame reports to its owner (the toolkit frame).
 class IPlatformFrameCallback
 {
@@ -93,33 +110,26 @@ class IPlatformFrameCallback
     // True when the key was used.
     virtual bool platformOnKeyDown(const KeyEvent& key) = 0;
     virtual bool platformOnKeyUp(const KeyEvent& key) = 0;
-    // A WM_COMMAND-style notification of a native child control: wParam carries the
-    // control id in its low 16 bits and the notification code in the next 16 bits,
-    // lParam the control's handle. Answers 0 when someone handled it.
-    virtual intptr_t platformOnCommand(intptr_t wParam, intptr_t lParam) = 0;
+    // A native child control reports something. Answers 0 when someone handled it.
+    virtual intptr_t platformOnNotify(const NativeNotification& notification) = 0;
 };
 
-// Notification codes of native controls (high word of the command's wParam).
-constexpr int32_t kNotifyClicked = 0;           // button clicked (BN_CLICKED)
-constexpr int32_t kNotifyEditSetFocus = 0x100;  // edit field got the focus (EN_SETFOCUS)
-constexpr int32_t kNotifyEditKillFocus = 0x200; // edit field lost the focus (EN_KILLFOCUS)
-constexpr int32_t kNotifyEditChange = 0x300;    // edit field text changed (EN_CHANGE)
+// The kinds of native child controls.
+enum class NativeControlKind : int32_t
+{
+    PushButton,
+    CheckBox,    // not automatic: the owner sets the check mark
+    RadioButton, // not automatic either
+    Edit,        // one line, scrolling sideways as it fills
+};
 
-// Window styles for createNativeControl, with the Win32 values.
-constexpr uint32_t kStyleChild = 0x40000000u;
-constexpr uint32_t kStyleVisible = 0x10000000u;
-constexpr uint32_t kStylePushButton = 0x0u;      // BS_PUSHBUTTON
-constexpr uint32_t kStyleCheckBox = 0x2u;        // BS_CHECKBOX (not automatic)
-constexpr uint32_t kStyleRadioButton = 0x4u;     // BS_RADIOBUTTON (not automatic)
-constexpr uint32_t kStyleEditAutoScroll = 0x80u; // ES_AUTOHSCROLL
-
-// A native child control ("BUTTON" or "EDIT" class) as created by a platform frame.
+// A native child control as created by a platform frame.
 class INativeControl
 {
   public:
     virtual ~INativeControl() = default;
 
-    // The system handle (HWND on Windows) sent as lParam with its commands.
+    // The system handle (HWND on Windows), sent with its notifications.
     virtual intptr_t handle() const = 0;
     // Button look: pushed state (BM_SETSTATE) and check mark (BM_SETCHECK).
     virtual void setState(bool pushed) = 0;
@@ -158,10 +168,10 @@ class INativeControlOwner
 
 struct NativeControlDesc
 {
-    const char* className = "BUTTON"; // "BUTTON" or "EDIT"
-    uint32_t style = kStyleChild | kStyleVisible;
+    NativeControlKind kind = NativeControlKind::PushButton;
+    bool visible = true;
     const char* caption = ""; // UTF-8
-    int32_t id = 0;           // command id (low word of the command's wParam)
+    int32_t id = 0;           // reported with the control's notifications (16 bits)
     Rect rect;                // in frame pixels
 };
 

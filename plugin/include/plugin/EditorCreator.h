@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class AEffEditor;
 class COpcodesBasis;
@@ -15,6 +16,7 @@ class ZarvexPlugIn;
 // the plug-in's onEditorKey.
 AEffEditor* createZarvexEditor(ZarvexPlugIn& plugin, COpcodesBasis& table, int32_t descriptionId);
 // Loads the description of an editor made by createZarvexEditor and installs its
-// descriptors into the table. Throws description::DescriptionError when the
-// description cannot be found or read.
-void loadZarvexEditorDescription(AEffEditor& editor);
+// descriptors into the table. False, with the reason in error, when the
+// description cannot be found or read (what the editor layer throws for it stays
+// there); anything else, such as std::bad_alloc, comes out as an exception.
+bool loadZarvexEditorDescription(AEffEditor& editor, std::string& error);

@@ -6,18 +6,16 @@ namespace standardLib
 {
 
 // Latency-compensated bypass. The delay line runs on every call; when bypassed,
-// the delayed input overwrites the algorithm's output, otherwise it goes to a
-// scratch matrix and the output is left alone. The switch is hard (no ramp).
+// the delayed input overwrites the algorithm's output, otherwise the output is
+// left alone. The switch is hard (no ramp).
 template <typename T> class CBypass : public CDelay<T>
 {
   public:
-    CBypass(int channels, int maxDelay, int scratchLength)
+    CBypass(int channels, int maxDelay)
         : CDelay<T>(channels, maxDelay)
-        , m_scratch(channels, scratchLength)
     {
     }
 
-    // n <= scratchLength.
     void process(T** in, T** out, int n) override
     {
         if (m_bBypassed)
@@ -25,8 +23,8 @@ template <typename T> class CBypass : public CDelay<T>
             CDelay<T>::process(in, out, n);
             return;
         }
-        // Off: the result would go to the scratch and be dropped, so only the ring is
-        // kept up to date (its last samples and both indices, as a full run leaves them).
+        // Off: the delayed input is not wanted, so only the ring is kept up to date (its last samples and
+        // both indices, as a full run leaves them).
         if (n <= 0)
             return;
         const int m = n < this->m_nDelay ? n : this->m_nDelay;
@@ -35,15 +33,11 @@ template <typename T> class CBypass : public CDelay<T>
             this->m_nReadIndex = (this->m_nReadIndex + m) % this->m_nRingLength;
     }
 
-    // The ring and the scratch both allocated.
-    bool isAllocated() const { return CDelay<T>::isAllocated() && m_scratch.hasStorage(); }
-
     // Takes effect on the next process call.
     void setBypassed(bool on) { m_bBypassed = on; }
     bool isBypassed() const { return m_bBypassed; }
 
   private:
-    CBuffer2D<T> m_scratch;
     bool m_bBypassed = false;
 };
 

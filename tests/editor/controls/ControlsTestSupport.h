@@ -13,38 +13,12 @@
 #include "toolkit/Control.h"
 #include "toolkit/Frame.h"
 
+#include "../../toolkit/RecordingListener.h"
+
 namespace controls_test
 {
 
-// Every call in order: "begin", "change", "end", with the value the control gave at
-// each change (through getValue, as the editor reads it).
-class RecordingListener : public CControlListener
-{
-  public:
-    void valueChanged(CControl* control) override
-    {
-        events.push_back("change");
-        values.push_back(control->getValue());
-    }
-    void controlBeginEdit(CControl*) override { events.push_back("begin"); }
-    void controlEndEdit(CControl*) override { events.push_back("end"); }
-
-    int count(const std::string& what) const
-    {
-        int n = 0;
-        for (const std::string& e : events)
-            n += e == what;
-        return n;
-    }
-    void clear()
-    {
-        events.clear();
-        values.clear();
-    }
-
-    std::vector<std::string> events;
-    std::vector<float> values;
-};
+using ::RecordingListener;
 
 // The editor side of a frame: knob mode and the edit gestures that reach it.
 class RecordingEditor : public VSTGUIEditorInterface

@@ -2,6 +2,8 @@
 // mode, the Control-click default; CAnimLogKnob: the filmstrip frame choice.
 #include <gtest/gtest.h>
 
+#include "standardLib/MathConstants.h"
+
 #include <cmath>
 
 #include "ControlsTestSupport.h"
@@ -13,7 +15,7 @@ using namespace controls_test;
 namespace
 {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = standardLib::kPiF;
 
 // Half-way positions by the formula x = (b^p - b^min) (max - min) / (b^max - b^min) + min.
 struct MappingCase

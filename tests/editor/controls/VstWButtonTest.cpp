@@ -14,9 +14,12 @@ using namespace controls_test;
 namespace
 {
 
-intptr_t command(int32_t id, int32_t notification = platform::kNotifyClicked)
+platform::NativeNotification command(int32_t id, platform::NativeEvent event = platform::NativeEvent::Clicked)
 {
-    return (static_cast<intptr_t>(notification) << 16) | (id & 0xFFFF);
+    platform::NativeNotification n;
+    n.id = id;
+    n.event = event;
+    return n;
 }
 
 class VstWButtonTest : public ::testing::Test
@@ -88,16 +91,16 @@ TEST_F(VstWButtonTest, CommandsForOtherIdsArePassedOn)
 {
     CVstWButton* first = addButton(CVstWButton::kCheckBox, 4, CRect(10, 10, 90, 40));
     CVstWButton* second = addButton(CVstWButton::kCheckBox, 5, CRect(100, 10, 180, 40));
-    EXPECT_EQ(first->onCommand(command(5), 0), 1);
+    EXPECT_EQ(first->onCommand(command(5)), 1);
     EXPECT_EQ(first->getValue(), 0.0f);
 
-    EXPECT_EQ(frame.frame->onCommand(command(5), 0), 0);
+    EXPECT_EQ(frame.frame->onCommand(command(5)), 0);
     EXPECT_EQ(first->getValue(), 0.0f);
     EXPECT_EQ(second->getValue(), 1.0f);
     // Nobody's id: not taken.
-    EXPECT_EQ(frame.frame->onCommand(command(9), 0), 1);
+    EXPECT_EQ(frame.frame->onCommand(command(9)), 1);
     // Another notification of this button is taken without action.
-    EXPECT_EQ(frame.frame->onCommand(command(4, 0x100), 0), 0);
+    EXPECT_EQ(frame.frame->onCommand(command(4, platform::NativeEvent::FocusGained)), 0);
     EXPECT_EQ(first->getValue(), 0.0f);
     EXPECT_EQ(listener.count("change"), 1);
 }
@@ -176,7 +179,7 @@ TEST_F(VstWButtonTest, WithoutFrameThereIsNoNativeButtonButTheControlWorks)
     button->setValue(1.0f);
     button->setNativeFont("Tahoma", 12, 0);
     button->setEnabled(false);
-    EXPECT_EQ(button->onCommand(command(4), 0), 0);
+    EXPECT_EQ(button->onCommand(command(4)), 0);
     EXPECT_EQ(button->getValue(), 0.0f);
     button->forget();
 }

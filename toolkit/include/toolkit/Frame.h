@@ -90,7 +90,7 @@ class CFrame : public CViewContainer, public platform::IPlatformFrameCallback
 
     // Offers a command to every view (depth first, in order) until one answers 0;
     // answers 0 when someone took it, else 1.
-    intptr_t onCommand(intptr_t wParam, intptr_t lParam) override;
+    intptr_t onCommand(const platform::NativeNotification& notification) override;
 
     // A native child control: the system's own when the window back end makes one,
     // otherwise one the toolkit draws in the look of a plain desktop control. The
@@ -107,7 +107,7 @@ class CFrame : public CViewContainer, public platform::IPlatformFrameCallback
     void platformOnMouseWheel(int32_t x, int32_t y, float distance, int32_t buttons) override;
     bool platformOnKeyDown(const platform::KeyEvent& key) override;
     bool platformOnKeyUp(const platform::KeyEvent& key) override;
-    intptr_t platformOnCommand(intptr_t wParam, intptr_t lParam) override;
+    intptr_t platformOnNotify(const platform::NativeNotification& notification) override;
 
     bool isTypeOf(const char* type) const override;
     void draw(CDrawContext* context) override;

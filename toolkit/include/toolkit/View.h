@@ -10,6 +10,11 @@
 
 #include "toolkit/Types.h"
 
+namespace platform
+{
+struct NativeNotification;
+}
+
 class CBitmap;
 class CDrawContext;
 class CFrame;
@@ -37,18 +42,17 @@ class CView : public CReferenceCounter
     // Keys reach the focus view: 1 when used, -1 when not.
     virtual int32_t onKeyDown(CKeyCode& keyCode);
     virtual int32_t onKeyUp(CKeyCode& keyCode);
-    // The frame's command hook: a WM_COMMAND-style notification (id in the low word of
-    // wParam, notification code in the high word, control handle in lParam). Answer 0
+    // The frame's command hook: a native child control reports something. Answer 0
     // when it was yours; the frame offers it to the views until one answers 0.
-    virtual intptr_t onCommand(intptr_t wParam, intptr_t lParam);
+    virtual intptr_t onCommand(const platform::NativeNotification& notification);
 
     // Whether a press at where (container coordinates) belongs to this view.
     virtual bool hitTest(const CPoint& where, const int32_t buttons = -1);
 
     // The dirty mark may be set from a parameter thread while the window thread
     // draws: it is atomic.
-    virtual void setDirty(bool state = true) { m_bDirty.store(state, std::memory_order_relaxed); }
-    virtual bool isDirty() const { return m_bDirty.load(std::memory_order_relaxed); }
+    virtual void setDirty(bool state = true) { bDirty.store(state, std::memory_order_relaxed); }
+    virtual bool isDirty() const { return bDirty.load(std::memory_order_relaxed); }
     // Marks dirty; the frame redraws it at the next idle.
     void invalid() { setDirty(true); }
     // Draws the view at once into the frame and shows it.
@@ -61,7 +65,7 @@ class CView : public CReferenceCounter
     // Called when the view enters or leaves a container (the frame itself included).
     virtual bool attached(CView* parent);
     virtual bool removed(CView* parent);
-    bool isAttached() const { return m_pParentView != nullptr; }
+    bool isAttached() const { return pParentView != nullptr; }
 
     virtual void setViewSize(const CRect& rect, bool invalidate = true);
     CRect& getViewSize(CRect& rect) const
@@ -102,7 +106,7 @@ class CView : public CReferenceCounter
     bool removeAttribute(CViewAttributeID id);
 
     CFrame* getFrame() const { return pParentFrame; }
-    CView* getParentView() const { return m_pParentView; }
+    CView* getParentView() const { return pParentView; }
     // Converts between this view's container coordinates and frame coordinates.
     CPoint& localToFrame(CPoint& point) const;
     CPoint& frameToLocal(CPoint& point) const;
@@ -115,7 +119,7 @@ class CView : public CReferenceCounter
     CRect size;
     CRect mouseableArea;
     CFrame* pParentFrame = nullptr;
-    CView* m_pParentView = nullptr;
+    CView* pParentView = nullptr;
     CBitmap* pBackground = nullptr;
     bool bMouseEnabled = true;
     bool bTransparencyEnabled = false;
@@ -127,8 +131,8 @@ class CView : public CReferenceCounter
         CViewAttributeID id;
         std::vector<char> bytes;
     };
-    std::vector<Attribute> m_attributes;
-    std::atomic<bool> m_bDirty{false};
+    std::vector<Attribute> attributes;
+    std::atomic<bool> bDirty{false};
 };
 
 // A view holding other views, drawn in order (later views on top). It takes over
@@ -145,7 +149,7 @@ class CViewContainer : public CView
     virtual bool removeView(CView* view, bool withForget = true);
     virtual bool removeAll(bool withForget = true);
     virtual bool isChild(CView* view) const;
-    int32_t getNbViews() const { return static_cast<int32_t>(m_children.size()); }
+    int32_t getNbViews() const { return static_cast<int32_t>(children.size()); }
     CView* getView(int32_t index) const;
     // The topmost mouse-enabled child hit at where (container coordinates of the
     // children); deep: descend into child containers.
@@ -167,7 +171,7 @@ class CViewContainer : public CView
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
     bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons) override;
-    intptr_t onCommand(intptr_t wParam, intptr_t lParam) override;
+    intptr_t onCommand(const platform::NativeNotification& notification) override;
 
     bool isDirty() const override;
     void setDirty(bool state = true) override;
@@ -179,8 +183,8 @@ class CViewContainer : public CView
     void propagateFrame(CFrame* frame);
 
   protected:
-    std::vector<CView*> m_children;
+    std::vector<CView*> children;
     CColor backgroundColor = kBlackCColor;
     CPoint backgroundOffset;
-    CView* m_pMouseDownView = nullptr;
+    CView* pMouseDownView = nullptr;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "toolkit/Bitmap.h"
+#include "toolkit/Button.h"
 #include "toolkit/Control.h"
 #include "toolkit/DrawContext.h"
 #include "toolkit/Frame.h"

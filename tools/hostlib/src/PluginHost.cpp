@@ -4,13 +4,16 @@
 #include <cstring>
 #include <utility>
 
+#include "standardLib/MathConstants.h"
+
 namespace hostlib
 {
 
 namespace
 {
 
-constexpr float kPi = 3.14159265358979f;
+using standardLib::kPiF;
+
 // Host callback codes answered here besides those the interface layer names.
 constexpr int32_t kMasterGetSampleRate = 16;
 constexpr int32_t kMasterGetBlockSize = 17;
@@ -77,14 +80,14 @@ const char* const kEntryNames[3] = {"VSTPluginMain", "MAIN", "main"};
 
 std::vector<Speaker> stereoSpeakers()
 {
-    return {{3.0f * kPi / 4.0f, 0.0f, 1.0f, kSpeakerL}, {kPi / 4.0f, 0.0f, 1.0f, kSpeakerR}};
+    return {{3.0f * kPiF / 4.0f, 0.0f, 1.0f, kSpeakerL}, {kPiF / 4.0f, 0.0f, 1.0f, kSpeakerR}};
 }
 
 std::vector<Speaker> surround51Speakers()
 {
-    return {{3.0f * kPi / 4.0f, 0.0f, 1.0f, kSpeakerL},   {kPi / 4.0f, 0.0f, 1.0f, kSpeakerR},
-            {kPi / 2.0f, 0.0f, 1.0f, kSpeakerC},          {10.0f + kPi / 2.0f, 10.0f, 0.1f, kSpeakerLfe},
-            {-3.0f * kPi / 4.0f, 0.0f, 1.0f, kSpeakerLs}, {-kPi / 4.0f, 0.0f, 1.0f, kSpeakerRs}};
+    return {{3.0f * kPiF / 4.0f, 0.0f, 1.0f, kSpeakerL},   {kPiF / 4.0f, 0.0f, 1.0f, kSpeakerR},
+            {kPiF / 2.0f, 0.0f, 1.0f, kSpeakerC},          {10.0f + kPiF / 2.0f, 10.0f, 0.1f, kSpeakerLfe},
+            {-3.0f * kPiF / 4.0f, 0.0f, 1.0f, kSpeakerLs}, {-kPiF / 4.0f, 0.0f, 1.0f, kSpeakerRs}};
 }
 
 PluginHost::PluginHost() = default;

@@ -29,10 +29,6 @@ class CNumberEdit : public CTextEdit
     // Reads the field's text (first number, 0 when none), clamps it, stores it as the
     // value and answers it normalised.
     float getValue() const override;
-    // Value-to-text conversions of the physical value (text has kTextSize bytes);
-    // the one without user data wins when both are set.
-    void setStringConvert(CParamDisplayConvert convert) override;
-    void setStringConvert(CParamDisplayConvertUser convert, void* userData) override;
 
     // As getValue, answering the physical value.
     virtual float valueFromText();
@@ -46,11 +42,8 @@ class CNumberEdit : public CTextEdit
   protected:
     // The first number of the text after ',' became '.'; 0 when there is none.
     float parseText();
-    // The value's text by the conversions; empty without one.
+    // The value's text by the display's conversions of the physical value, the one
+    // without user data first; empty without one.
     void convertValue(char* out) const;
     void updateText();
-
-    CParamDisplayConvert m_pConvert = nullptr;
-    CParamDisplayConvertUser m_pConvertUser = nullptr;
-    void* m_pConvertData = nullptr;
 };

@@ -47,7 +47,7 @@ class CVstWButton : public CControl
     // A click of this button (id = tag, notification 0) toggles the value and tells
     // the listener inside an edit gesture: answers 0. Other notifications of this
     // button: 0, no action. Commands for other ids: 1 (not mine).
-    intptr_t onCommand(intptr_t wParam, intptr_t lParam) override;
+    intptr_t onCommand(const platform::NativeNotification& notification) override;
     // Stores val; the pushed look or check mark shows its integer part at once.
     void setValue(float val) override;
     // The gesture reaches the listener only: a button is not a parameter edit of the
