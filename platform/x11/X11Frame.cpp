@@ -523,6 +523,31 @@ IPlatformFrame* createSystemFrame(void* parent, int32_t width, int32_t height,
     return frame;
 }
 
+// X11 has no DPI of its own that desktops keep true; they publish the one their
+// fonts use as the resource Xft.dpi ("Xft.dpi:\t144") on the root window.
+int32_t systemDisplayDpi(void*)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 96;
+    int32_t dpi = 96;
+    if (const char* resources = XResourceManagerString(display))
+        for (const char* line = resources; line && *line;)
+        {
+            const char* end = std::strchr(line, '\n');
+            if (std::strncmp(line, "Xft.dpi:", 8) == 0)
+            {
+                const double value = std::strtod(line + 8, nullptr);
+                if (value >= 24.0 && value <= 960.0)
+                    dpi = static_cast<int32_t>(value);
+                break;
+            }
+            line = end ? end + 1 : nullptr;
+        }
+    XCloseDisplay(display);
+    return dpi;
+}
+
 void beginSystemGuiSession() {}
 void endSystemGuiSession() {}
 

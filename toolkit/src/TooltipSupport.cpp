@@ -2,6 +2,7 @@
 #include "toolkit/TooltipSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/Clock.h"
@@ -85,15 +86,19 @@ void CTooltipSupport::show()
 {
     if (!m_pFrame)
         return;
-    const CCoord w = CDrawContext::measureString(m_text, kTipFontSize) + 8;
-    const CCoord h = kTipFontSize + 8;
+    // The tip grows with the editor's scale, in text and margins alike.
+    const float scale = m_pFrame->getScale();
+    auto px = [scale](int32_t pixels) { return static_cast<CCoord>(std::lround(pixels * scale)); };
+    const int32_t fontSize = scaledFontSize(kTipFontSize, scale);
+    const CCoord w = CDrawContext::measureString(m_text, fontSize) + px(8);
+    const CCoord h = fontSize + px(8);
     const CRect& frameRect = m_pFrame->getViewSize();
     CCoord x = m_where.h;
-    CCoord y = m_where.v + 20;
+    CCoord y = m_where.v + px(20);
     if (x + w > frameRect.right)
         x = frameRect.right - w;
     if (y + h > frameRect.bottom)
-        y = m_where.v - h - 4;
+        y = m_where.v - h - px(4);
     x = std::max(x, frameRect.left);
     y = std::max(y, frameRect.top);
     const CRect tip(x, y, x + w, y + h);
@@ -140,6 +145,6 @@ void CTooltipSupport::draw(CDrawContext* context)
     context->setFont(kNormalFontSmall, kTipFontSize);
     context->setFontColor(kBlackCColor);
     CRect text = m_tipRect;
-    text.inset(4, 0);
+    text.inset(static_cast<CCoord>(std::lround(4 * context->getScale())), 0);
     context->drawString(m_text, text, false, kLeftText);
 }

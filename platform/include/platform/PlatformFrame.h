@@ -212,6 +212,10 @@ FrameBackend frameBackend();
 IPlatformFrame* createPlatformFrame(void* parent, int32_t width, int32_t height,
                                     IPlatformFrameCallback* callback);
 
+// Dots per inch of the display that parent (HWND, X11 Window id) is on, or with
+// a null parent the system's; 96 when unknown or with the headless back end.
+int32_t displayDpi(void* parent);
+
 // Per-thread set-up and tear-down of the system's GUI services (OLE on Windows), for
 // the editor's life; calls nest.
 void beginGuiSession();
