@@ -182,17 +182,21 @@ class Win32NativeControl : public INativeControl
     void releaseFocus() override;
     void redraw() override;
     bool setToolTip(const char* utf8) override;
+    void setScale(float scale) override { m_fScale = scale; }
 
     // The frame's window is gone (and this child with it).
     void frameDestroyed();
 
   private:
     static LRESULT CALLBACK editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void setScaledToolTipFont(HWND tip);
 
     Win32Frame* m_pFrame;
     HWND m_hWindow;
     HWND m_hToolTip = nullptr;
     HFONT m_hFont = nullptr;
+    HFONT m_hToolTipFont = nullptr; // a scaled editor's tip font, else none
+    float m_fScale = 1.0f;
     INativeControlOwner* m_pOwner;
     WNDPROC m_pOriginalProc = nullptr;
 };
@@ -600,6 +604,8 @@ Win32NativeControl::~Win32NativeControl()
     // The tip first: it has subclassed the button.
     if (m_hToolTip)
         DestroyWindow(m_hToolTip);
+    if (m_hToolTipFont)
+        DeleteObject(m_hToolTipFont);
     if (m_hWindow)
     {
         if (m_pOriginalProc)
@@ -725,6 +731,33 @@ void Win32NativeControl::redraw()
     UpdateWindow(m_hWindow);
 }
 
+// The system's tip font as at 96 DPI (the metrics come at the system's DPI), at
+// the editor's scale.
+void Win32NativeControl::setScaledToolTipFont(HWND tip)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return;
+    int systemDpi = 96;
+    if (HDC screen = GetDC(nullptr))
+    {
+        systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    LOGFONTW font = metrics.lfStatusFont;
+    const int height96 = MulDiv(font.lfHeight, 96, systemDpi > 0 ? systemDpi : 96);
+    font.lfHeight = static_cast<LONG>(height96 * m_fScale);
+    font.lfWidth = 0;
+    HFONT created = CreateFontIndirectW(&font);
+    if (!created)
+        return;
+    SendMessageW(tip, WM_SETFONT, reinterpret_cast<WPARAM>(created), FALSE);
+    if (m_hToolTipFont)
+        DeleteObject(m_hToolTipFont);
+    m_hToolTipFont = created;
+}
+
 bool Win32NativeControl::setToolTip(const char* utf8)
 {
     if (!m_hWindow || !m_pFrame)
@@ -763,7 +796,9 @@ bool Win32NativeControl::setToolTip(const char* utf8)
         return false;
     }
     // With a width limit the tip breaks its lines at the text's line breaks.
-    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 400);
+    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, static_cast<LPARAM>(400 * m_fScale));
+    if (m_fScale != 1.0f)
+        setScaledToolTipFont(tip);
     m_hToolTip = tip;
     return true;
 }

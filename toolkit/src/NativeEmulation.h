@@ -23,6 +23,7 @@ class CScaledNativeControl : public platform::INativeControl
         : m_pControl(control)
         , m_fScale(scale)
     {
+        m_pControl->setScale(scale);
     }
     ~CScaledNativeControl() override { delete m_pControl; }
     CScaledNativeControl(const CScaledNativeControl&) = delete;

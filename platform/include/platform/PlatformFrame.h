@@ -141,6 +141,9 @@ class INativeControl
     virtual void redraw() = 0;
     // Registers a tool tip (UTF-8) for the control; false when the system refuses.
     virtual bool setToolTip(const char* utf8) = 0;
+    // The editor's scale (1 to 2), before setToolTip: a system tool tip's text
+    // grows with it.
+    virtual void setScale(float /*scale*/) {}
 };
 
 // What a native edit field tells its owner besides the command chain.
