@@ -27,7 +27,8 @@ fi
 report=$prefix/report.xml
 rm -f "$report"
 status=0
-"$wine" "$@" --gtest_output="xml:$report" </dev/null || status=$?
+# The report's name as the Windows program sees it (drive Z:).
+"$wine" "$@" --gtest_output="xml:$(winepath -w "$report" 2>/dev/null)" </dev/null || status=$?
 wineserver -k >/dev/null 2>&1 </dev/null || true
 if [ "$status" -ne 0 ] && [ -f "$report" ] && grep -q '<testsuites tests="[1-9][0-9]*" failures="0" disabled="0" errors="0"' "$report"; then
   echo "run-at-dpi: every test passed; Wine ended with $status on the way out" >&2
