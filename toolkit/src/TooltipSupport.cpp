@@ -106,6 +106,15 @@ void CTooltipSupport::show()
     platform::IPlatformFrame* platformFrame = m_pFrame->getPlatformFrame();
     platform::Rect area{tip.left, tip.top, tip.right, tip.bottom};
     m_bSystemTip = platformFrame && platformFrame->showToolTip(area, m_text);
+    // Drawn here into a window of its own: below the pointer whatever the frame's edges.
+    if (!m_bSystemTip && platformFrame && !platformFrame->isHeadless() && w > 0 && h > 0)
+    {
+        CDrawContext surface(w, h);
+        surface.setScale(scale);
+        drawTip(&surface, CRect(0, 0, w, h));
+        const platform::Rect own{m_where.h, m_where.v + px(20), m_where.h + w, m_where.v + px(20) + h};
+        m_bSystemTip = platformFrame->showToolTipPixels(own, surface.getPixels(), w, h);
+    }
     if (!m_bSystemTip)
     {
         m_tipRect = tip;
@@ -133,18 +142,23 @@ void CTooltipSupport::draw(CDrawContext* context)
 {
     if (!m_bVisible || m_bSystemTip || m_tipRect.isEmpty())
         return;
+    drawTip(context, m_tipRect);
+}
+
+void CTooltipSupport::drawTip(CDrawContext* context, const CRect& rect)
+{
     if (m_pBackground)
-        m_pBackground->draw(context, m_tipRect);
+        m_pBackground->draw(context, rect);
     else
     {
         context->setFillColor(kTipBack);
-        context->fillRect(m_tipRect);
+        context->fillRect(rect);
     }
     context->setFrameColor(kTipBorder);
-    context->drawRect(m_tipRect);
+    context->drawRect(rect);
     context->setFont(kNormalFontSmall, kTipFontSize);
     context->setFontColor(kBlackCColor);
-    CRect text = m_tipRect;
+    CRect text = rect;
     text.inset(static_cast<CCoord>(std::lround(4 * context->getScale())), 0);
     context->drawString(m_text, text, false, kLeftText);
 }

@@ -191,6 +191,15 @@ class IPlatformFrame
                                                 INativeControlOwner* owner) = 0;
     // A system tool-tip window near area (frame pixels); false: the toolkit draws it.
     virtual bool showToolTip(const Rect& area, const char* utf8) = 0;
+    // A tip the toolkit drew (width x height pixels 0xAARRGGBB, alpha ignored) in a
+    // small window of its own above the frame at area (frame pixels; it may reach
+    // past the frame's edges). False: the toolkit draws the tip inside the frame.
+    virtual bool showToolTipPixels(const Rect& /*area*/, const uint32_t* /*pixels*/, int32_t /*width*/,
+                                   int32_t /*height*/)
+    {
+        return false;
+    }
+    // Hides the tip of either kind.
     virtual void hideToolTip() = 0;
     // The pointer is captured by the frame while a button is held (drags leaving the window).
     virtual void captureMouse(bool capture) = 0;
