@@ -1,5 +1,6 @@
 #include "editor/CEditorBasis.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "ScaleMenu.h"
+#include "controls/VstWButton.h"
 #include "description/DescriptionKey.h"
 #include "description/DescriptionResource.h"
 #include "description/XmlParser.h"
@@ -324,6 +326,23 @@ bool CEditorBasis::onBackgroundMouseDown(const CPoint& where, int32_t buttons)
     if (!frame || !(buttons & kRButton) || m_pScaleMenu || frame->getModalView())
         return false;
     auto* menu = new CScaleMenu(this, where);
+    // Native buttons are windows of their own, above anything the frame draws: the
+    // menu moves up until none of them covers it.
+    CRect place = menu->getViewSize();
+    for (bool moved = true; moved;)
+    {
+        moved = false;
+        for (int32_t i = 0; i < m_nControlRecords; ++i)
+        {
+            auto* button = dynamic_cast<CVstWButton*>(m_ppControls[i]);
+            if (!button || !place.rectOverlap(button->getViewSize()) || place.top <= 0)
+                continue;
+            const CCoord up = place.bottom - button->getViewSize().top;
+            place.offset(0, -std::min(up, place.top));
+            moved = true;
+        }
+    }
+    menu->setViewSize(place, false);
     if (!frame->setModalView(menu))
     {
         menu->forget();

@@ -63,6 +63,18 @@ TEST_F(ScaleMenu, OpensOnTheBackgroundOnlyAndARefusedSizeKeepsTheWindow)
     EXPECT_EQ(after.data, plain.data);
 }
 
+TEST_F(ScaleMenu, OpensAboveTheNativeButtonsWhichWouldCoverIt)
+{
+    // Below the buttons, near Reset (125, 218, 52 x 20): clamped into the window at
+    // (115, 168) the menu would lie under Reset, so it stands on top of it instead,
+    // from y 136 down to Reset's top.
+    click(host, 115, 245, kRight);
+    host.clearCalls();
+    click(host, 140, rowMiddle(136, 4, 1)); // "200 %", just above Reset
+    EXPECT_EQ(sizeRequests(), (std::vector<std::pair<int, int>>{{378, 500}}));
+    EXPECT_EQ(host.callCount(audioMasterAutomate), 0u) << "the click reached Reset";
+}
+
 TEST_F(ScaleMenu, AnAgreedSizeRedrawsAtItAndLastsForLaterOpenings)
 {
     host.setWindowResizable(true);
