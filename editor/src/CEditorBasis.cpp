@@ -355,9 +355,10 @@ bool CEditorBasis::onBackgroundMouseDown(const CPoint& where, int32_t buttons)
     return true;
 }
 
-CRect CEditorBasis::getScaleMenuRect() const
+void CEditorBasis::scaleMenuClicked(float factor)
 {
-    return m_pScaleMenu ? m_pScaleMenu->getViewSize() : CRect();
+    m_fPickedScale = factor;
+    m_bCloseScaleMenu = true;
 }
 
 void CEditorBasis::close()

@@ -104,10 +104,8 @@ void CScaleMenu::draw(CDrawContext* context)
 CMouseEventResult CScaleMenu::onMouseDown(CPoint& where, const int32_t&)
 {
     // The views go when the size changes, this one with them: the editor applies
-    // the pick in its idle, after the frame has let go of this view.
+    // the pick in its idle.
     const int32_t row = rowAt(where);
-    if (row >= 0)
-        m_pEditor->m_fPickedScale = CEditorBasis::scaleAt(row);
-    m_pEditor->m_bCloseScaleMenu = true;
+    m_pEditor->scaleMenuClicked(row >= 0 ? CEditorBasis::scaleAt(row) : 0.0f);
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }

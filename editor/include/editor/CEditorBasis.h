@@ -87,11 +87,9 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     bool setContentScaleFactor(float factor) override;
     // The user's choice from the menu, for every editor of the process from now on.
     void chooseScale(float factor);
-    // The size menu's bounds (frame pixels) while it is open, else empty.
-    CRect getScaleMenuRect() const;
-    // The window's size at 100 %.
-    int32_t getUnscaledWidth() const { return m_nBaseWidth; }
-    int32_t getUnscaledHeight() const { return m_nBaseHeight; }
+    // The menu was clicked: factor is the size picked, 0 for none. The menu closes
+    // and the size changes in the next idle, after the frame has let go of the menu.
+    void scaleMenuClicked(float factor);
     // The rectangle the host sees (effEditGetRect), at the scale the editor opens at.
     bool getRect(ERect** ppRect) override;
 
@@ -238,7 +236,6 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     // A size picked from the menu, applied in idle (the menu goes with the old views).
     float m_fPickedScale = 0.0f;
     bool m_bCloseScaleMenu = false;
-    friend class CScaleMenu;
 
   private:
     KeyHook m_pKeyHook = nullptr;
