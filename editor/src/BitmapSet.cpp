@@ -2,21 +2,38 @@
 
 #include "toolkit/Bitmap.h"
 
-void BitmapSet::build(const int32_t* ids, int count, int32_t defaultId, bool alpha)
+namespace
+{
+
+CBitmap* loadBitmap(int32_t id, bool alpha)
+{
+    auto* bitmap = new CBitmap(id);
+    if (!bitmap->isLoaded())
+    {
+        bitmap->forget();
+        return nullptr;
+    }
+    bitmap->setNoAlpha(!alpha);
+    return bitmap;
+}
+
+} // namespace
+
+void BitmapSet::build(const int32_t* ids, int count, int32_t defaultId, bool alpha, int32_t scaledOffset)
 {
     clear();
+    m_nScaledOffset = scaledOffset;
     for (int i = 0; ids && i < count; ++i)
     {
         if (m_bitmaps.count(ids[i]))
             continue;
-        auto* bitmap = new CBitmap(ids[i]);
-        if (!bitmap->isLoaded())
-        {
-            bitmap->forget();
+        CBitmap* bitmap = loadBitmap(ids[i], alpha);
+        if (!bitmap)
             continue;
-        }
-        bitmap->setNoAlpha(!alpha);
         m_bitmaps[ids[i]] = bitmap;
+        if (scaledOffset > 0)
+            if (CBitmap* scaled = loadBitmap(ids[i] + scaledOffset, alpha))
+                m_scaled[ids[i]] = scaled;
     }
     if (defaultId >= 0)
         m_nDefaultId = defaultId;
@@ -31,6 +48,12 @@ void BitmapSet::build(const int32_t* ids, int count, int32_t defaultId, bool alp
 }
 
 CBitmap* BitmapSet::get(int32_t id) const
+{
+    auto scaled = m_scaled.find(id);
+    return scaled != m_scaled.end() ? scaled->second : getUnscaled(id);
+}
+
+CBitmap* BitmapSet::getUnscaled(int32_t id) const
 {
     auto found = m_bitmaps.find(id);
     return found == m_bitmaps.end() ? nullptr : found->second;
@@ -50,6 +73,9 @@ void BitmapSet::clear()
 {
     for (auto& entry : m_bitmaps)
         entry.second->forget();
+    for (auto& entry : m_scaled)
+        entry.second->forget();
     m_bitmaps.clear();
+    m_scaled.clear();
     m_nDefaultId = -1;
 }

@@ -1,16 +1,22 @@
 #include "editor/CEditorBasis.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <vector>
 
+#include "ScaleMenu.h"
+#include "controls/VstWButton.h"
 #include "description/DescriptionKey.h"
 #include "description/DescriptionResource.h"
 #include "description/XmlParser.h"
 #include "params/COpcodesBasis.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/PlatformFrame.h"
 
 namespace
 {
@@ -21,6 +27,21 @@ constexpr uint32_t kToolTipDelayMs = 500;
 const char* captionOf(const char* text)
 {
     return text && *text ? text : "Assertion";
+}
+
+constexpr float kScales[CEditorBasis::kScaleCount] = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
+// The resources of a scale's drawings lie this far above the 100 % ones per step.
+constexpr int32_t kScaledResourceStep = 100;
+// The size the user picked from the menu, 0 for none; the plug-in keeps no files,
+// so the choice lasts as long as the process.
+std::atomic<float> g_userScale{0.0f};
+
+int32_t scaleIndex(float scale)
+{
+    for (int32_t i = 0; i < CEditorBasis::kScaleCount; ++i)
+        if (kScales[i] == scale)
+            return i;
+    return 0;
 }
 
 } // namespace
@@ -91,12 +112,7 @@ void CEditorBasis::loadDescription(int32_t id, int32_t parts)
         clearFrame();
 
     if (parts & kPartBitmaps)
-    {
-        std::vector<int32_t> ids(static_cast<size_t>(m_pParser->getResourceCount()));
-        int n = m_pParser->getResourceIds(ids.data(), static_cast<int>(ids.size()));
-        m_bitmaps.build(ids.data(), n, m_nBackgroundId, m_bBitmapAlpha);
-        setRectFromBackground();
-    }
+        loadBitmaps();
     if (parts & kPartControls)
     {
         std::vector<ControlRecord> records(static_cast<size_t>(m_pParser->getControlCount()));
@@ -127,13 +143,33 @@ void CEditorBasis::initDescription()
     m_bitmaps.clear(); // reloaded at open
 }
 
+void CEditorBasis::loadBitmaps()
+{
+    if (!m_pParser)
+        return;
+    std::vector<int32_t> ids(static_cast<size_t>(m_pParser->getResourceCount()));
+    int n = m_pParser->getResourceIds(ids.data(), static_cast<int>(ids.size()));
+    m_bitmaps.build(ids.data(), n, m_nBackgroundId, m_bBitmapAlpha,
+                    scaleIndex(m_fScale) * kScaledResourceStep);
+    setRectFromBackground();
+}
+
+int32_t CEditorBasis::scaled(int32_t length) const
+{
+    if (length == -1 || m_fScale == 1.0f)
+        return length;
+    return static_cast<int32_t>(std::lround(length * static_cast<double>(m_fScale)));
+}
+
 void CEditorBasis::setRectFromBackground()
 {
-    if (CBitmap* background = m_bitmaps.get(m_nBackgroundId))
+    if (CBitmap* background = m_bitmaps.getUnscaled(m_nBackgroundId))
     {
-        m_nWindowWidth = background->getWidth();
-        m_nWindowHeight = background->getHeight();
+        m_nBaseWidth = background->getWidth();
+        m_nBaseHeight = background->getHeight();
     }
+    m_nWindowWidth = scaled(m_nBaseWidth);
+    m_nWindowHeight = scaled(m_nBaseHeight);
     rect.top = 0;
     rect.left = 0;
     rect.bottom = static_cast<int16_t>(m_nWindowHeight);
@@ -170,10 +206,13 @@ bool CEditorBasis::open(void* parent)
         close();
     m_windowThread.store(std::this_thread::get_id());
     m_hParentWindow = parent;
+    m_fScale = openingScale(parent);
     if (m_bHasResource)
     {
         int32_t parts = kPartBitmaps | kPartControls;
-        if (m_bKeepDescription && m_bDescriptionLoaded)
+        // Kept bitmaps serve only at the scale they were drawn for.
+        if (m_bKeepDescription && m_bDescriptionLoaded &&
+            m_bitmaps.getScaledOffset() == scaleIndex(m_fScale) * kScaledResourceStep)
             parts = kPartControls;
         m_bDescriptionLoaded = true;
         loadDescription(m_nMainResource, parts);
@@ -190,12 +229,143 @@ bool CEditorBasis::open(void* parent)
         return false;
     }
     frame->setTransparency(m_bTransparent);
+    frame->setScale(m_fScale);
     buildViews();
     return true;
 }
 
+float CEditorBasis::scaleAt(int32_t i)
+{
+    return i >= 0 && i < kScaleCount ? kScales[i] : 1.0f;
+}
+
+float CEditorBasis::supportedScale(double factor)
+{
+    float chosen = kScales[0];
+    for (float scale : kScales)
+        if (factor + 1e-6 >= scale)
+            chosen = scale;
+    return chosen;
+}
+
+float CEditorBasis::openingScale(void* parent) const
+{
+    const float user = g_userScale.load();
+    if (user > 0.0f)
+        return user;
+    if (m_fHostScale > 0.0f)
+        return m_fHostScale;
+    return supportedScale(platform::displayDpi(parent) / 96.0);
+}
+
+bool CEditorBasis::getRect(ERect** ppRect)
+{
+    // Hosts ask before opening, to size their window for the editor.
+    if (!frame)
+    {
+        m_fScale = openingScale(m_hParentWindow);
+        setRectFromBackground();
+    }
+    return AEffGUIEditor::getRect(ppRect);
+}
+
+bool CEditorBasis::setScale(float factor, bool hostMustAgree)
+{
+    const float scale = supportedScale(factor);
+    if (!frame)
+    {
+        m_fScale = scale;
+        setRectFromBackground();
+        return true;
+    }
+    if (scale == m_fScale)
+        return true;
+    const auto width = static_cast<int32_t>(std::lround(m_nBaseWidth * static_cast<double>(scale)));
+    const auto height = static_cast<int32_t>(std::lround(m_nBaseHeight * static_cast<double>(scale)));
+    // The host's window first: one that refuses leaves the editor as it was.
+    const bool resized = effect && effect->sizeWindow(width, height);
+    if (!resized && hostMustAgree)
+        return false;
+    if (m_pScaleMenu)
+    {
+        frame->setModalView(nullptr);
+        m_pScaleMenu = nullptr;
+    }
+    clearFrame();
+    m_fScale = scale;
+    if (m_bHasResource || !m_bitmaps.empty())
+        loadBitmaps();
+    setRectFromBackground();
+    frame->setScale(m_fScale);
+    buildViews();
+    frame->setDirty();
+    return true;
+}
+
+bool CEditorBasis::setContentScaleFactor(float factor)
+{
+    if (!(factor > 0.0f))
+        return false;
+    m_fHostScale = supportedScale(factor);
+    // The user's pick from the menu outranks the host's display scale.
+    if (g_userScale.load() > 0.0f)
+        return true;
+    setScale(m_fHostScale, false);
+    return true;
+}
+
+void CEditorBasis::chooseScale(float factor)
+{
+    const float scale = supportedScale(factor);
+    if (setScale(scale, true))
+        g_userScale.store(scale);
+}
+
+bool CEditorBasis::onBackgroundMouseDown(const CPoint& where, int32_t buttons)
+{
+    if (!frame || !(buttons & kRButton) || m_pScaleMenu || frame->getModalView())
+        return false;
+    auto* menu = new CScaleMenu(this, where);
+    // Native buttons are windows of their own, above anything the frame draws: the
+    // menu moves up until none of them covers it.
+    CRect place = menu->getViewSize();
+    for (bool moved = true; moved;)
+    {
+        moved = false;
+        for (int32_t i = 0; i < m_nControlRecords; ++i)
+        {
+            auto* button = dynamic_cast<CVstWButton*>(m_ppControls[i]);
+            if (!button || !place.rectOverlap(button->getViewSize()) || place.top <= 0)
+                continue;
+            const CCoord up = place.bottom - button->getViewSize().top;
+            place.offset(0, -std::min(up, place.top));
+            moved = true;
+        }
+    }
+    menu->setViewSize(place, false);
+    if (!frame->setModalView(menu))
+    {
+        menu->forget();
+        return false;
+    }
+    menu->forget(); // the frame holds it
+    m_pScaleMenu = menu;
+    m_bCloseScaleMenu = false;
+    m_fPickedScale = 0.0f;
+    return true;
+}
+
+void CEditorBasis::scaleMenuClicked(float factor)
+{
+    m_fPickedScale = factor;
+    m_bCloseScaleMenu = true;
+}
+
 void CEditorBasis::close()
 {
+    m_pScaleMenu = nullptr; // the frame forgets it
+    m_bCloseScaleMenu = false;
+    m_fPickedScale = 0.0f;
     for (int32_t i = 0; i < m_nControlRecords; ++i)
         showControl(i);
     setControlsLive(false);
@@ -233,7 +403,7 @@ void CEditorBasis::buildViews()
     CBitmap* background = m_bitmaps.get(m_nBackgroundId);
     frame->setBackground(background);
     if (background)
-        frame->setSize(background->getWidth(), background->getHeight());
+        frame->setSize(m_nWindowWidth, m_nWindowHeight);
     m_pAboutBox = nullptr;
     for (CViewContainer*& container : m_pContainers)
         container = nullptr;
@@ -249,7 +419,10 @@ void CEditorBasis::buildViews()
         CBitmap* handle = r.handle >= 0 ? m_bitmaps.get(r.handle) : nullptr;
         if (m_pParameters)
             m_pParameters->setControlIndex(r.parameter, i);
-        if (!createControl(r.x, r.y, r.width, r.height, i, r.parameter, own, handle) || !m_ppControls[i])
+        // The records keep the description's 100 % places; the views get the scale's.
+        if (!createControl(scaled(r.x), scaled(r.y), scaled(r.width), scaled(r.height), i, r.parameter, own,
+                           handle) ||
+            !m_ppControls[i])
         {
             m_ppControls[i] = nullptr;
             ++skipped;
@@ -476,6 +649,17 @@ void CEditorBasis::controlEndEdit(CControl* control)
 void CEditorBasis::idle()
 {
     m_windowThread.store(std::this_thread::get_id());
+    if (m_bCloseScaleMenu)
+    {
+        m_bCloseScaleMenu = false;
+        if (frame && m_pScaleMenu)
+            frame->setModalView(nullptr);
+        m_pScaleMenu = nullptr;
+        const float picked = m_fPickedScale;
+        m_fPickedScale = 0.0f;
+        if (picked > 0.0f)
+            chooseScale(picked);
+    }
     if (m_bReloadRequested)
     {
         m_bReloadRequested = false;

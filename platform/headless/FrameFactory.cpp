@@ -35,6 +35,14 @@ IPlatformFrame* createPlatformFrame(void* parent, int32_t width, int32_t height,
     return detail::createSystemFrame(parent, width, height, callback);
 }
 
+int32_t displayDpi(void* parent)
+{
+    if (g_backend.load() == FrameBackend::Headless)
+        return 96;
+    const int32_t dpi = detail::systemDisplayDpi(parent);
+    return dpi > 0 ? dpi : 96;
+}
+
 void beginGuiSession()
 {
     if (t_guiSessions++ == 0)

@@ -9,6 +9,10 @@ IPlatformFrame* createSystemFrame(void*, int32_t, int32_t, IPlatformFrameCallbac
     return nullptr;
 }
 
+int32_t systemDisplayDpi(void*)
+{
+    return 96;
+}
 void beginSystemGuiSession() {}
 void endSystemGuiSession() {}
 

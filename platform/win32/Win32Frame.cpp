@@ -501,6 +501,24 @@ IPlatformFrame* createSystemFrame(void* parent, int32_t width, int32_t height,
     return frame;
 }
 
+// GetDpiForWindow exists from Windows 10 1607 on; older systems have the one
+// system DPI. Looked up at run time so that the module loads everywhere.
+int32_t systemDisplayDpi(void* parent)
+{
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (dpiForWindow && parent)
+        if (UINT dpi = dpiForWindow(static_cast<HWND>(parent)))
+            return static_cast<int32_t>(dpi);
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return 96;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
 void beginSystemGuiSession()
 {
     HRESULT result = OleInitialize(nullptr);

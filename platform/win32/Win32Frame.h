@@ -37,17 +37,21 @@ class Win32NativeControl : public INativeControl
     void releaseFocus() override;
     void redraw() override;
     bool setToolTip(const char* utf8) override;
+    void setScale(float scale) override { m_fScale = scale; }
 
     // The frame's window is gone (and this child with it).
     void frameDestroyed();
 
   private:
     static LRESULT CALLBACK editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void setScaledToolTipFont(HWND tip);
 
     Win32Frame* m_pFrame;
     HWND m_hWindow;
     HWND m_hToolTip = nullptr;
     HFONT m_hFont = nullptr;
+    HFONT m_hToolTipFont = nullptr; // a scaled editor's tip font, else none
+    float m_fScale = 1.0f;
     INativeControlOwner* m_pOwner;
     WNDPROC m_pOriginalProc = nullptr;
 };

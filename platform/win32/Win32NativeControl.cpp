@@ -64,6 +64,8 @@ Win32NativeControl::~Win32NativeControl()
     // The tip first: it has subclassed the button.
     if (m_hToolTip)
         DestroyWindow(m_hToolTip);
+    if (m_hToolTipFont)
+        DeleteObject(m_hToolTipFont);
     if (m_hWindow)
     {
         if (m_pOriginalProc)
@@ -189,6 +191,33 @@ void Win32NativeControl::redraw()
     UpdateWindow(m_hWindow);
 }
 
+// The system's tip font as at 96 DPI (the metrics come at the system's DPI), at
+// the editor's scale.
+void Win32NativeControl::setScaledToolTipFont(HWND tip)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return;
+    int systemDpi = 96;
+    if (HDC screen = GetDC(nullptr))
+    {
+        systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    LOGFONTW font = metrics.lfStatusFont;
+    const int height96 = MulDiv(font.lfHeight, 96, systemDpi > 0 ? systemDpi : 96);
+    font.lfHeight = static_cast<LONG>(height96 * m_fScale);
+    font.lfWidth = 0;
+    HFONT created = CreateFontIndirectW(&font);
+    if (!created)
+        return;
+    SendMessageW(tip, WM_SETFONT, reinterpret_cast<WPARAM>(created), FALSE);
+    if (m_hToolTipFont)
+        DeleteObject(m_hToolTipFont);
+    m_hToolTipFont = created;
+}
+
 bool Win32NativeControl::setToolTip(const char* utf8)
 {
     if (!m_hWindow || !m_pFrame)
@@ -227,7 +256,9 @@ bool Win32NativeControl::setToolTip(const char* utf8)
         return false;
     }
     // With a width limit the tip breaks its lines at the text's line breaks.
-    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 400);
+    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, static_cast<LPARAM>(400 * m_fScale));
+    if (m_fScale != 1.0f)
+        setScaledToolTipFont(tip);
     m_hToolTip = tip;
     return true;
 }

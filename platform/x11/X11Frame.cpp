@@ -114,13 +114,19 @@ class X11Frame : public IPlatformFrame
         return nullptr;
     }
     bool showToolTip(const Rect&, const char*) override { return false; }
-    void hideToolTip() override {}
+    bool showToolTipPixels(const Rect& area, const uint32_t* pixels, int32_t width, int32_t height) override;
+    void hideToolTip() override;
     // The server grabs the pointer for the pressed window by itself.
     void captureMouse(bool) override {}
     void takeKeyboardFocus() override;
 
   private:
     bool makeImage(int32_t width, int32_t height);
+    // An image of the frame's visual, width x height, its pixels unset; null on failure.
+    XImage* createImage(int32_t width, int32_t height);
+    // Copies rows and columns of area from pixels (stride per row) into image.
+    void convertPixels(XImage* image, const uint32_t* pixels, int32_t stride, const Rect& area) const;
+    void destroyTip();
     void dispatch(XEvent& event);
     static int32_t flagsOf(unsigned int state);
     static bool keyOf(XKeyEvent& event, KeyEvent& key);
@@ -140,6 +146,9 @@ class X11Frame : public IPlatformFrame
     IPlatformFrameCallback* m_pCallback;
     Time m_lastPress = 0;
     int m_lastButton = 0;
+    // The tool tip's own window on the root, and its picture.
+    Window m_tipWindow = 0;
+    XImage* m_pTipImage = nullptr;
 };
 
 X11Frame::X11Frame(Display* display, Window parent, int32_t width, int32_t height,
@@ -183,6 +192,7 @@ X11Frame::X11Frame(Display* display, Window parent, int32_t width, int32_t heigh
 
 X11Frame::~X11Frame()
 {
+    destroyTip();
     if (m_pImage)
         XDestroyImage(m_pImage); // frees the pixel buffer too
     // The host may have destroyed the windows already, without our having seen it.
@@ -205,16 +215,9 @@ bool X11Frame::makeImage(int32_t width, int32_t height)
     }
     m_nWidth = width > 0 ? width : 1;
     m_nHeight = height > 0 ? height : 1;
-    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(m_nWidth) * m_nHeight, 4));
-    if (!data)
-        return false;
-    m_pImage = XCreateImage(m_pDisplay, m_pVisual, static_cast<unsigned>(m_nDepth), ZPixmap, 0, data,
-                            static_cast<unsigned>(m_nWidth), static_cast<unsigned>(m_nHeight), 32, 0);
+    m_pImage = createImage(m_nWidth, m_nHeight);
     if (!m_pImage)
-    {
-        std::free(data);
         return false;
-    }
     // Direct copies need words in this machine's byte order.
     if (m_bDirectPixels && (m_pImage->bits_per_pixel != 32 || m_pImage->byte_order !=
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -225,6 +228,18 @@ bool X11Frame::makeImage(int32_t width, int32_t height)
                             ))
         m_bDirectPixels = false;
     return true;
+}
+
+XImage* X11Frame::createImage(int32_t width, int32_t height)
+{
+    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, 4));
+    if (!data)
+        return nullptr;
+    XImage* image = XCreateImage(m_pDisplay, m_pVisual, static_cast<unsigned>(m_nDepth), ZPixmap, 0, data,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (!image)
+        std::free(data);
+    return image;
 }
 
 bool X11Frame::setSize(int32_t width, int32_t height)
@@ -259,13 +274,23 @@ void X11Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, in
         a.bottom = m_nHeight;
     if (a.right <= a.left || a.bottom <= a.top)
         return;
+    convertPixels(m_pImage, pixels, stride, a);
+    ErrorTrap trap(m_pDisplay);
+    XPutImage(m_pDisplay, m_window, m_gc, m_pImage, a.left, a.top, a.left, a.top,
+              static_cast<unsigned>(a.right - a.left), static_cast<unsigned>(a.bottom - a.top));
+    if (trap.failed())
+        m_bGone = true;
+}
+
+void X11Frame::convertPixels(XImage* image, const uint32_t* pixels, int32_t stride, const Rect& a) const
+{
     for (int32_t y = a.top; y < a.bottom; ++y)
     {
         const uint32_t* src = pixels + static_cast<size_t>(y) * stride;
         if (m_bDirectPixels)
         {
-            uint32_t* dst = reinterpret_cast<uint32_t*>(m_pImage->data +
-                                                        static_cast<size_t>(y) * m_pImage->bytes_per_line);
+            uint32_t* dst =
+                reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
             for (int32_t x = a.left; x < a.right; ++x)
                 dst[x] = src[x] & 0x00FFFFFFu;
         }
@@ -288,15 +313,77 @@ void X11Frame::present(const uint32_t* pixels, int32_t stride, int32_t width, in
                 const unsigned long pixel = place((p >> 16) & 0xFF, m_pVisual->red_mask) |
                                             place((p >> 8) & 0xFF, m_pVisual->green_mask) |
                                             place(p & 0xFF, m_pVisual->blue_mask);
-                XPutPixel(m_pImage, x, y, pixel);
+                XPutPixel(image, x, y, pixel);
             }
         }
     }
+}
+
+bool X11Frame::showToolTipPixels(const Rect& area, const uint32_t* pixels, int32_t width, int32_t height)
+{
+    destroyTip();
+    if (m_bGone || !pixels || width <= 0 || height <= 0)
+        return false;
     ErrorTrap trap(m_pDisplay);
-    XPutImage(m_pDisplay, m_window, m_gc, m_pImage, a.left, a.top, a.left, a.top,
-              static_cast<unsigned>(a.right - a.left), static_cast<unsigned>(a.bottom - a.top));
+    // On the root, so that no edge of the host's window cuts it; placed by us, not
+    // by the window manager.
+    const Window root = DefaultRootWindow(m_pDisplay);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(m_pDisplay, m_window, root, area.left, area.top, &x, &y, &child))
+        return false;
+    XWindowAttributes parentAttributes;
+    if (!XGetWindowAttributes(m_pDisplay, m_window, &parentAttributes))
+        return false;
+    XSetWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof(attributes));
+    attributes.override_redirect = True;
+    attributes.save_under = True;
+    attributes.event_mask = ExposureMask;
+    attributes.colormap = parentAttributes.colormap;
+    m_tipWindow = XCreateWindow(m_pDisplay, root, x, y, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, m_nDepth, InputOutput, m_pVisual,
+                                CWOverrideRedirect | CWSaveUnder | CWEventMask | CWColormap | CWBorderPixel,
+                                &attributes);
+    m_pTipImage = m_tipWindow ? createImage(width, height) : nullptr;
+    if (trap.failed() || !m_pTipImage)
+    {
+        destroyTip();
+        return false;
+    }
+    convertPixels(m_pTipImage, pixels, width, Rect{0, 0, width, height});
+    XMapRaised(m_pDisplay, m_tipWindow);
+    XPutImage(m_pDisplay, m_tipWindow, m_gc, m_pTipImage, 0, 0, 0, 0, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    XFlush(m_pDisplay);
     if (trap.failed())
-        m_bGone = true;
+    {
+        destroyTip();
+        return false;
+    }
+    return true;
+}
+
+void X11Frame::hideToolTip()
+{
+    destroyTip();
+}
+
+void X11Frame::destroyTip()
+{
+    if (m_pTipImage)
+    {
+        XDestroyImage(m_pTipImage);
+        m_pTipImage = nullptr;
+    }
+    if (m_tipWindow)
+    {
+        ErrorTrap trap(m_pDisplay);
+        XDestroyWindow(m_pDisplay, m_tipWindow);
+        XFlush(m_pDisplay);
+        trap.failed();
+        m_tipWindow = 0;
+    }
 }
 
 void X11Frame::takeKeyboardFocus()
@@ -409,6 +496,17 @@ bool X11Frame::keyOf(XKeyEvent& event, KeyEvent& key)
 
 void X11Frame::dispatch(XEvent& event)
 {
+    if (m_tipWindow && event.xany.window == m_tipWindow)
+    {
+        if (event.type == Expose && m_pTipImage)
+        {
+            ErrorTrap trap(m_pDisplay);
+            XPutImage(m_pDisplay, m_tipWindow, m_gc, m_pTipImage, 0, 0, 0, 0,
+                      static_cast<unsigned>(m_pTipImage->width), static_cast<unsigned>(m_pTipImage->height));
+            trap.failed();
+        }
+        return;
+    }
     if (event.type == DestroyNotify &&
         (event.xdestroywindow.window == m_window || event.xdestroywindow.window == m_parent))
         m_bGone = true;
@@ -521,6 +619,31 @@ IPlatformFrame* createSystemFrame(void* parent, int32_t width, int32_t height,
         return nullptr;
     }
     return frame;
+}
+
+// X11 has no DPI of its own that desktops keep true; they publish the one their
+// fonts use as the resource Xft.dpi ("Xft.dpi:\t144") on the root window.
+int32_t systemDisplayDpi(void*)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 96;
+    int32_t dpi = 96;
+    if (const char* resources = XResourceManagerString(display))
+        for (const char* line = resources; line && *line;)
+        {
+            const char* end = std::strchr(line, '\n');
+            if (std::strncmp(line, "Xft.dpi:", 8) == 0)
+            {
+                const double value = std::strtod(line + 8, nullptr);
+                if (value >= 24.0 && value <= 960.0)
+                    dpi = static_cast<int32_t>(value);
+                break;
+            }
+            line = end ? end + 1 : nullptr;
+        }
+    XCloseDisplay(display);
+    return dpi;
 }
 
 void beginSystemGuiSession() {}

@@ -521,6 +521,9 @@ intptr_t CPluginBasis::vendorSpecific(int32_t index, intptr_t value, void*, floa
 {
     if (index == fourCharCode('s', 't', 'C', 'A') && value == fourCharCode('W', 'h', 'e', 'e') && editor)
         return editor->onWheel(opt) ? 1 : 0;
+    // The hosts' common way of telling an editor its display scale.
+    if (index == fourCharCode('P', 'r', 'e', 'S') && value == fourCharCode('A', 'e', 'C', 's') && editor)
+        return editor->setContentScaleFactor(opt) ? 1 : 0;
     return 0;
 }
 

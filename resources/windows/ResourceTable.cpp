@@ -14,7 +14,10 @@ struct Entry
     int id;
     const char* type;
 };
-constexpr Entry kEntries[] = {{2001, "BINARY"}, {1001, "PNG"}, {1002, "PNG"}, {1003, "PNG"}};
+constexpr Entry kEntries[] = {{2001, "BINARY"}, {1001, "PNG"}, {1002, "PNG"}, {1003, "PNG"},
+                              {1101, "PNG"},    {1102, "PNG"}, {1103, "PNG"}, {1201, "PNG"},
+                              {1202, "PNG"},    {1203, "PNG"}, {1301, "PNG"}, {1302, "PNG"},
+                              {1303, "PNG"},    {1401, "PNG"}, {1402, "PNG"}, {1403, "PNG"}};
 constexpr size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
 
 platform::EmbeddedResource g_table[kEntryCount];

@@ -22,7 +22,14 @@ class XServer
   public:
     static XServer& instance()
     {
-        static XServer server;
+        static XServer server(false);
+        return server;
+    }
+    // An Xvfb of the program's own even where DISPLAY names a server, for tests that
+    // change the server's state (its resources); DISPLAY then names it.
+    static XServer& privateInstance()
+    {
+        static XServer server(true);
         return server;
     }
     bool available() const { return m_bAvailable; }
@@ -38,8 +45,13 @@ class XServer
     }
 
   private:
-    XServer()
+    explicit XServer(bool own)
     {
+        if (own)
+        {
+            start();
+            return;
+        }
         if (const char* d = std::getenv("DISPLAY"); d && *d)
         {
             if (Display* display = XOpenDisplay(d))

@@ -468,3 +468,43 @@ TEST_F(ControlsTest, PushButtonLooksPushedWhileItsStateIsSet)
     EXPECT_EQ(rgb(screen->pixel(12, 12)), up);
     delete button;
 }
+
+// Rows of ink of what the frame shows in area.
+static int inkRows(platform::HeadlessFrame* screen, const platform::Rect& area, uint32_t paper)
+{
+    int rows = 0;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+    {
+        bool ink = false;
+        for (int32_t x = area.left; x < area.right && !ink; ++x)
+            ink = rgb(screen->pixel(x, y)) != paper && (rgb(screen->pixel(x, y)) & 0xFF) < 0x60;
+        rows += ink;
+    }
+    return rows;
+}
+
+TEST_F(ControlsTest, NativeControlsOfAScaledFrameTakeTheirFontsAtTheScale)
+{
+    int rows[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        delete frame;
+        openFrame(200, 80);
+        const int32_t s = i + 1;
+        frame->setScale(static_cast<float>(s));
+        platform::NativeControlDesc desc;
+        desc.caption = "Reset";
+        desc.rect = platform::Rect{10 * s, 5 * s, 90 * s, 30 * s};
+        platform::INativeControl* button = frame->createNativeControl(desc, nullptr);
+        button->setFont("Tahoma", 12, 0); // in 100 % pixels, as the controls give it
+        frame->idle();
+        const uint32_t paper = rgb(screen->pixel(desc.rect.left + 3, desc.rect.top + 3));
+        rows[i] = inkRows(
+            screen,
+            platform::Rect{desc.rect.left + 2, desc.rect.top + 2, desc.rect.right - 2, desc.rect.bottom - 2},
+            paper);
+        delete button;
+    }
+    EXPECT_GE(rows[0], 6);
+    EXPECT_NEAR(rows[1], 2 * rows[0], 2);
+}

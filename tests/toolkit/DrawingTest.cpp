@@ -288,3 +288,36 @@ TEST(TextTest, WritesALegibleSampleAtNinePoints)
     EXPECT_TRUE(big.writePng(path.c_str()));
     EXPECT_FALSE(big.writePng("no-such-folder/x.png"));
 }
+
+TEST(TextTest, AScaledSurfaceDrawsEachPointSizeAtItsScaledPixels)
+{
+    struct Case
+    {
+        float scale;
+        CFont font;
+        int32_t pixels;
+    };
+    const Case cases[] = {{1.0f, kNormalFontVerySmall, 9},
+                          {1.25f, kNormalFontVerySmall, 11},
+                          {1.5f, kNormalFontSmall, 17},
+                          {1.75f, kNormalFont, 21},
+                          {2.0f, kNormalFontVeryBig, 36}};
+    for (const Case& c : cases)
+    {
+        CDrawContext surface(200, 60);
+        surface.setScale(c.scale);
+        surface.setFont(c.font);
+        EXPECT_EQ(surface.getFontSize(), c.pixels) << c.scale;
+        // The atlas has its own face at that size: the text is as wide as measured there.
+        EXPECT_EQ(surface.getStringWidth("Feedback"), CDrawContext::measureString("Feedback", c.pixels));
+    }
+    // Twice the scale, about twice the width: drawn from the font, not stretched.
+    const int32_t nine = CDrawContext::measureString("Feedback", 9);
+    const int32_t eighteen = CDrawContext::measureString("Feedback", 18);
+    EXPECT_NEAR(eighteen, 2 * nine, 2 * nine / 12); // hinted advances round apart
+    // A size already in pixels stays as given.
+    CDrawContext surface(20, 20);
+    surface.setScale(2.0f);
+    surface.setFontPixels(kSystemFont, 24);
+    EXPECT_EQ(surface.getFontSize(), 24);
+}

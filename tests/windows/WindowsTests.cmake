@@ -40,6 +40,21 @@ if(TARGET Zarvex AND TARGET zarvex_hostlib AND TARGET zarvex_editor)
   add_dependencies(windows_tests Zarvex)
 endif()
 
+# The editor on a 192 DPI display: in a Wine prefix of its own (Wine gives every
+# program of a prefix the one LogPixels), taking turns on the X display with the
+# other window tests.
+if(TARGET Zarvex AND TARGET zarvex_hostlib AND CMAKE_CROSSCOMPILING_EMULATOR)
+  add_executable(windows_dpi_tests ${here}/EditorDpiTest.cpp)
+  set_target_properties(windows_dpi_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/windows)
+  target_link_libraries(windows_dpi_tests PRIVATE zarvex_hostlib GTest::gtest_main)
+  target_compile_definitions(windows_dpi_tests PRIVATE ZARVEX_DLL_FILE="${drive}$<TARGET_FILE:Zarvex>")
+  add_dependencies(windows_dpi_tests Zarvex)
+  add_test(NAME EditorAt192Dpi
+           COMMAND bash ${here}/run-at-dpi.sh 192 ${PROJECT_BINARY_DIR}/wineprefix-dpi192
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_dpi_tests>)
+  set_tests_properties(EditorAt192Dpi PROPERTIES RESOURCE_LOCK winedesktop TIMEOUT 240)
+endif()
+
 # Tests with real windows share one Wine desktop, whose mouse and focus they move:
 # one at a time.
 set(window_suites "EditorWindowTest.*:Win32FrameTest.*:Win32FrameFactory.*:Win32GuiSession.*")

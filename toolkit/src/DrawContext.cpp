@@ -116,7 +116,13 @@ void CDrawContext::resetClipRect()
 void CDrawContext::setFont(CFont font, int32_t size)
 {
     m_font = font;
-    m_nFontSize = std::clamp(size > 0 ? size : standardFontSize(font), kMinFontSize, kMaxFontSize);
+    m_nFontSize = scaledFontSize(size > 0 ? size : standardFontSize(font), m_fScale);
+}
+
+void CDrawContext::setFontPixels(CFont font, int32_t pixels)
+{
+    m_font = font;
+    m_nFontSize = std::clamp(pixels, kMinFontSize, kMaxScaledFontSize);
 }
 
 CRect CDrawContext::deviceClip(const CRect& rect) const

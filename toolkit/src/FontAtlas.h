@@ -1,4 +1,4 @@
-// The glyph atlas generated at build time (DejaVu Sans, sizes 9..18 pixels of em,
+// The glyph atlas generated at build time (DejaVu Sans, sizes 9..36 pixels of em,
 // 8-bit coverage). One slot per Latin-1 character; the slots 128..159 hold the
 // characters Windows-1252 has there (kSlotCodePoints, 0 for none).
 #pragma once
@@ -9,7 +9,7 @@ namespace toolkit::atlas
 {
 
 constexpr int kMinSize = 9;
-constexpr int kMaxSize = 18;
+constexpr int kMaxSize = 36;
 constexpr int kSizeCount = kMaxSize - kMinSize + 1;
 constexpr int kFirstChar = 32;
 constexpr int kLastChar = 255;

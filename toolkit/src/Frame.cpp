@@ -234,6 +234,13 @@ bool CFrame::setSize(CCoord width, CCoord height)
     return true;
 }
 
+void CFrame::setScale(float scale)
+{
+    m_fScale = scale > 0.0f ? scale : 1.0f;
+    m_context.setScale(m_fScale);
+    m_bAllDirty = true;
+}
+
 int32_t CFrame::getKnobMode() const
 {
     return m_pEditor ? m_pEditor->getKnobMode() : kCircularMode;
@@ -322,10 +329,15 @@ intptr_t CFrame::onCommand(const platform::NativeNotification& notification)
 platform::INativeControl* CFrame::createNativeControl(const platform::NativeControlDesc& desc,
                                                       platform::INativeControlOwner* owner)
 {
+    platform::INativeControl* control = nullptr;
     if (m_pPlatform)
-        if (platform::INativeControl* native = m_pPlatform->createNativeControl(desc, owner))
-            return native;
-    return new CEmulatedControl(m_pEmulation, desc, owner);
+        control = m_pPlatform->createNativeControl(desc, owner);
+    if (!control)
+        control = new CEmulatedControl(m_pEmulation, desc, owner);
+    // The places come scaled from the views; the fonts are scaled here for all.
+    if (m_fScale != 1.0f)
+        control = new CScaledNativeControl(control, m_fScale);
+    return control;
 }
 
 void CFrame::updateMouseOver(const CPoint& where, int32_t buttons)
@@ -392,8 +404,11 @@ void CFrame::platformOnMouseDown(int32_t x, int32_t y, int32_t buttons)
     if (m_pFocusView && getViewAt(where, true) != m_pFocusView)
         setFocusView(nullptr);
     CPoint p = where;
-    if (CViewContainer::onMouseDown(p, buttons) == kMouseEventHandled && m_pPlatform)
+    const CMouseEventResult result = CViewContainer::onMouseDown(p, buttons);
+    if (result == kMouseEventHandled && m_pPlatform)
         m_pPlatform->captureMouse(true);
+    else if (result == kMouseEventNotHandled && m_pEditor && !getViewAt(where, true))
+        m_pEditor->onBackgroundMouseDown(where, buttons);
 }
 
 void CFrame::platformOnMouseUp(int32_t x, int32_t y, int32_t buttons)

@@ -193,7 +193,9 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, const int32_t& buttons)
     const float before = value;
     if (modeLinear)
     {
-        const float diff = static_cast<float>((firstPoint.v - where.v) + (where.h - firstPoint.h));
+        // Pixels of a scaled editor count as pixels at 100 %.
+        const float scale = pParentFrame ? pParentFrame->getScale() : 1.0f;
+        const float diff = static_cast<float>((firstPoint.v - where.v) + (where.h - firstPoint.h)) / scale;
         if ((buttons & kShift) != (dragButtons & kShift))
         {
             // Zoom changed mid-drag: keep the value where it is.

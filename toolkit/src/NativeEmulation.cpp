@@ -89,7 +89,7 @@ void CEmulatedControl::setFont(const char* /*face*/, int32_t height, int32_t /*w
 int32_t CEmulatedControl::fontSize() const
 {
     int32_t em = static_cast<int32_t>(std::lround(m_nFontHeight / 1.164));
-    return std::clamp(em, kMinFontSize, kMaxFontSize);
+    return std::clamp(em, kMinFontSize, kMaxScaledFontSize);
 }
 
 void CEmulatedControl::setEnabled(bool enabled)
@@ -149,8 +149,12 @@ void CEmulatedControl::draw(CDrawContext* context, bool focused)
 {
     if (!m_bVisible || m_rect.isEmpty())
         return;
-    context->setFont(kSystemFont, fontSize());
+    // The font height came in pixels at the editor's scale (CScaledNativeControl).
+    context->setFontPixels(kSystemFont, fontSize());
     context->setFontColor(m_bEnabled ? kText : kTextDisabled);
+    // The marks grow with the scale; lines stay one pixel, as the system's do.
+    const float scale = context->getScale();
+    auto u = [scale](float pixels) { return static_cast<int32_t>(std::lround(pixels * scale)); };
     if (m_bEdit)
     {
         context->setFillColor(kWhiteCColor);
@@ -181,7 +185,7 @@ void CEmulatedControl::draw(CDrawContext* context, bool focused)
     {
         context->setFillColor(kDialogFace);
         context->fillRect(m_rect);
-        const int32_t box = 13;
+        const int32_t box = u(13);
         const int32_t top = m_rect.top + (m_rect.height() - box) / 2;
         CRect b(m_rect.left, top, m_rect.left + box, top + box);
         if (m_kind == platform::NativeControlKind::CheckBox)
@@ -195,8 +199,10 @@ void CEmulatedControl::draw(CDrawContext* context, bool focused)
                 context->setFrameColor(kText);
                 for (int32_t d = 0; d < 2; ++d)
                 {
-                    context->drawLine(CPoint(b.left + 3, b.top + 6 + d), CPoint(b.left + 5, b.top + 8 + d));
-                    context->drawLine(CPoint(b.left + 5, b.top + 8 + d), CPoint(b.left + 9, b.top + 4 + d));
+                    context->drawLine(CPoint(b.left + u(3), b.top + u(6) + d),
+                                      CPoint(b.left + u(5), b.top + u(8) + d));
+                    context->drawLine(CPoint(b.left + u(5), b.top + u(8) + d),
+                                      CPoint(b.left + u(9), b.top + u(4) + d));
                 }
             }
         }
@@ -211,12 +217,12 @@ void CEmulatedControl::draw(CDrawContext* context, bool focused)
                     if (d <= c + 0.5f)
                         context->drawPoint(CPoint(b.left + x, b.top + y),
                                            d >= c - 0.5f ? kBoxBorder : kWhiteCColor);
-                    if (m_bCheck && d <= 2.6f)
+                    if (m_bCheck && d <= 2.6f * scale)
                         context->drawPoint(CPoint(b.left + x, b.top + y), kText);
                 }
             }
         }
-        CRect caption(b.right + 4, m_rect.top, m_rect.right, m_rect.bottom);
+        CRect caption(b.right + u(4), m_rect.top, m_rect.right, m_rect.bottom);
         context->drawString(m_text, caption, false, kLeftText);
         return;
     }

@@ -14,6 +14,47 @@ class CDrawContext;
 class CFrame;
 class CNativeEmulation;
 
+// A native control of a scaled editor: the fonts it is given in 100 % pixels
+// reach the control at the scale. Owns the control it wraps.
+class CScaledNativeControl : public platform::INativeControl
+{
+  public:
+    CScaledNativeControl(platform::INativeControl* control, float scale)
+        : m_pControl(control)
+        , m_fScale(scale)
+    {
+        m_pControl->setScale(scale);
+    }
+    ~CScaledNativeControl() override { delete m_pControl; }
+    CScaledNativeControl(const CScaledNativeControl&) = delete;
+    CScaledNativeControl& operator=(const CScaledNativeControl&) = delete;
+
+    intptr_t handle() const override { return m_pControl->handle(); }
+    void setState(bool pushed) override { m_pControl->setState(pushed); }
+    void setCheck(bool checked) override { m_pControl->setCheck(checked); }
+    void setFont(const char* face, int32_t height, int32_t width) override
+    {
+        m_pControl->setFont(face, scaled(height), scaled(width));
+    }
+    void setEnabled(bool enabled) override { m_pControl->setEnabled(enabled); }
+    void setVisible(bool visible) override { m_pControl->setVisible(visible); }
+    void setText(const char* utf8) override { m_pControl->setText(utf8); }
+    void getText(char* out, size_t outSize) const override { m_pControl->getText(out, outSize); }
+    void focus() override { m_pControl->focus(); }
+    void releaseFocus() override { m_pControl->releaseFocus(); }
+    void redraw() override { m_pControl->redraw(); }
+    bool setToolTip(const char* utf8) override { return m_pControl->setToolTip(utf8); }
+
+  private:
+    int32_t scaled(int32_t pixels) const
+    {
+        return pixels > 0 ? static_cast<int32_t>(pixels * m_fScale + 0.5f) : pixels;
+    }
+
+    platform::INativeControl* m_pControl;
+    float m_fScale;
+};
+
 class CEmulatedControl : public platform::INativeControl
 {
   public:

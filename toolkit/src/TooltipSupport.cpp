@@ -2,6 +2,7 @@
 #include "toolkit/TooltipSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/Clock.h"
@@ -85,15 +86,19 @@ void CTooltipSupport::show()
 {
     if (!m_pFrame)
         return;
-    const CCoord w = CDrawContext::measureString(m_text, kTipFontSize) + 8;
-    const CCoord h = kTipFontSize + 8;
+    // The tip grows with the editor's scale, in text and margins alike.
+    const float scale = m_pFrame->getScale();
+    auto px = [scale](int32_t pixels) { return static_cast<CCoord>(std::lround(pixels * scale)); };
+    const int32_t fontSize = scaledFontSize(kTipFontSize, scale);
+    const CCoord w = CDrawContext::measureString(m_text, fontSize) + px(8);
+    const CCoord h = fontSize + px(8);
     const CRect& frameRect = m_pFrame->getViewSize();
     CCoord x = m_where.h;
-    CCoord y = m_where.v + 20;
+    CCoord y = m_where.v + px(20);
     if (x + w > frameRect.right)
         x = frameRect.right - w;
     if (y + h > frameRect.bottom)
-        y = m_where.v - h - 4;
+        y = m_where.v - h - px(4);
     x = std::max(x, frameRect.left);
     y = std::max(y, frameRect.top);
     const CRect tip(x, y, x + w, y + h);
@@ -101,6 +106,15 @@ void CTooltipSupport::show()
     platform::IPlatformFrame* platformFrame = m_pFrame->getPlatformFrame();
     platform::Rect area{tip.left, tip.top, tip.right, tip.bottom};
     m_bSystemTip = platformFrame && platformFrame->showToolTip(area, m_text);
+    // Drawn here into a window of its own: below the pointer whatever the frame's edges.
+    if (!m_bSystemTip && platformFrame && !platformFrame->isHeadless() && w > 0 && h > 0)
+    {
+        CDrawContext surface(w, h);
+        surface.setScale(scale);
+        drawTip(&surface, CRect(0, 0, w, h));
+        const platform::Rect own{m_where.h, m_where.v + px(20), m_where.h + w, m_where.v + px(20) + h};
+        m_bSystemTip = platformFrame->showToolTipPixels(own, surface.getPixels(), w, h);
+    }
     if (!m_bSystemTip)
     {
         m_tipRect = tip;
@@ -128,18 +142,23 @@ void CTooltipSupport::draw(CDrawContext* context)
 {
     if (!m_bVisible || m_bSystemTip || m_tipRect.isEmpty())
         return;
+    drawTip(context, m_tipRect);
+}
+
+void CTooltipSupport::drawTip(CDrawContext* context, const CRect& rect)
+{
     if (m_pBackground)
-        m_pBackground->draw(context, m_tipRect);
+        m_pBackground->draw(context, rect);
     else
     {
         context->setFillColor(kTipBack);
-        context->fillRect(m_tipRect);
+        context->fillRect(rect);
     }
     context->setFrameColor(kTipBorder);
-    context->drawRect(m_tipRect);
+    context->drawRect(rect);
     context->setFont(kNormalFontSmall, kTipFontSize);
     context->setFontColor(kBlackCColor);
-    CRect text = m_tipRect;
-    text.inset(4, 0);
+    CRect text = rect;
+    text.inset(static_cast<CCoord>(std::lround(4 * context->getScale())), 0);
     context->drawString(m_text, text, false, kLeftText);
 }

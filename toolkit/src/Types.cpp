@@ -2,6 +2,7 @@
 #include "toolkit/Types.h"
 
 #include <algorithm>
+#include <cmath>
 
 CRect& CRect::bound(const CRect& o)
 {
@@ -63,4 +64,12 @@ int32_t standardFontSize(CFont font)
     if (font < 0 || font >= kNumStandardFonts)
         return kSizes[kSystemFont];
     return kSizes[font];
+}
+
+int32_t scaledFontSize(int32_t points, float scale)
+{
+    points = std::clamp(points, kMinFontSize, kMaxFontSize);
+    if (scale == 1.0f)
+        return points;
+    return std::clamp(static_cast<int32_t>(std::lround(points * scale)), kMinFontSize, kMaxScaledFontSize);
 }

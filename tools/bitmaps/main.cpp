@@ -1,15 +1,19 @@
-// zarvex-bitmaps: draws the editor's three bitmaps.
+// zarvex-bitmaps: draws the editor's three bitmaps at each of its scales.
 //
 //   zarvex-bitmaps <output folder>
 //
 // background.png (1001, 189 x 250), knob.png (1002, a filmstrip of 91 frames of
-// 49 x 49) and field.png (1003, 42 x 12). Run by hand when the look changes; the
-// PNG files are committed and the build only embeds them. The places drawn here
-// are the control places of resources/description.xml.
+// 49 x 49) and field.png (1003, 42 x 12) at 100 %; at 125, 150, 175 and 200 %
+// the same three as background-125.png and so on, round(size x scale) pixels.
+// Run by hand when the look changes; the PNG files are committed and the build
+// only embeds them. The places drawn here are the control places of
+// resources/description.xml, scaled and rounded as the editor places its views.
 //
 // Shapes are drawn from their signed distance to the pixel centre, which gives
-// one pixel of anti-aliasing at every edge; text comes from the toolkit's own
-// DejaVu Sans atlas. Light falls from the top left throughout.
+// one pixel of anti-aliasing at every edge at every scale (the shapes are
+// measured in 100 % units and scaled, never the pixels); text comes from the
+// toolkit's own DejaVu Sans atlas at the scale's size. Light falls from the top
+// left throughout.
 #include <png.h>
 
 #include <algorithm>
@@ -25,6 +29,21 @@ namespace
 {
 
 using standardLib::kPi;
+
+// The scale being drawn; every coordinate below is in 100 % units.
+double g_scale = 1.0;
+
+// A length in 100 % units as device pixels, rounded as the editor rounds places.
+int px(double v)
+{
+    return int(std::lround(v * g_scale));
+}
+
+// A 100 % coordinate moved onto the pixel grid of the scale (in 100 % units).
+double snap(double v)
+{
+    return double(px(v)) / g_scale;
+}
 
 struct Rgba
 {
@@ -75,32 +94,35 @@ class Image
         d.a = oa;
     }
 
-    // Fills the shape of sdf (negative inside, pixels) with paint(x, y); softness
-    // widens the edge (shadows).
+    // Fills the shape of sdf (negative inside) with paint(x, y) within the box x0..x1,
+    // y0..y1; box, shape and paint in 100 % units. The edge is one device pixel
+    // wide; a softness above 1 widens it (shadows) by that many 100 % units.
     template <typename Sdf, typename Paint>
-    void fill(int x0, int y0, int x1, int y1, Sdf sdf, Paint paint, double softness = 1.0)
+    void fill(double x0, double y0, double x1, double y1, Sdf sdf, Paint paint, double softness = 1.0)
     {
-        x0 = std::max(x0, 0);
-        y0 = std::max(y0, 0);
-        x1 = std::min(x1, m_width);
-        y1 = std::min(y1, m_height);
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
+        const int dx0 = std::max(int(std::floor(x0 * g_scale)), 0);
+        const int dy0 = std::max(int(std::floor(y0 * g_scale)), 0);
+        const int dx1 = std::min(int(std::ceil(x1 * g_scale)), m_width);
+        const int dy1 = std::min(int(std::ceil(y1 * g_scale)), m_height);
+        const double edge = softness > 1.0 ? softness * g_scale : softness;
+        for (int y = dy0; y < dy1; ++y)
+            for (int x = dx0; x < dx1; ++x)
             {
-                double px = x + 0.5, py = y + 0.5;
-                double d = sdf(px, py);
-                double coverage = std::clamp(0.5 - d / softness, 0.0, 1.0);
+                double ux = (x + 0.5) / g_scale, uy = (y + 0.5) / g_scale;
+                double d = sdf(ux, uy) * g_scale;
+                double coverage = std::clamp(0.5 - d / edge, 0.0, 1.0);
                 if (coverage > 0.0)
-                    blend(x, y, paint(px, py), coverage);
+                    blend(x, y, paint(ux, uy), coverage);
             }
     }
-    template <typename Sdf> void fill(int x0, int y0, int x1, int y1, Sdf sdf, Rgba c, double softness = 1.0)
+    template <typename Sdf>
+    void fill(double x0, double y0, double x1, double y1, Sdf sdf, Rgba c, double softness = 1.0)
     {
         fill(
             x0, y0, x1, y1, sdf, [c](double, double) { return c; }, softness);
     }
 
-    // Copies another image in at (dx, dy), source over.
+    // Copies another image in at device pixel (dx, dy), source over.
     void draw(const Image& src, int dx, int dy)
     {
         for (int y = 0; y < src.height(); ++y)
@@ -218,12 +240,19 @@ auto sweepArc(double cx, double cy, double r, double halfWidth, double v0, doubl
 
 // ---- text through the toolkit's atlas ----
 
-// Draws text (UTF-8) in colour c; letters spaced by extra pixels. The toolkit's
-// surface gives the coverage (white on black), which tints c.
+// Draws text (UTF-8) in colour c in the box at x, y (100 % units); letters spaced
+// by extra pixels. The toolkit's surface gives the coverage (white on black) at
+// the scale's font size, which tints c.
 void text(Image& image, const std::string& s, int x, int y, int width, int height, int points, Rgba c,
           CHoriTxtAlign align, int spacing = 0)
 {
+    x = px(x);
+    y = px(y);
+    width = px(width);
+    height = px(height);
+    spacing = px(spacing);
     CDrawContext surface(width, height);
+    surface.setScale(float(g_scale));
     surface.setFontColor(kWhiteCColor);
     surface.setFont(kNormalFont, points);
     if (spacing == 0)
@@ -277,9 +306,10 @@ constexpr int kFrames = 91;
 
 Image drawKnobFrame(double value)
 {
-    Image im(kKnobSize, kKnobSize);
-    const double c = kKnobSize / 2.0;
-    const int n = kKnobSize;
+    Image im(px(kKnobSize), px(kKnobSize));
+    // The centre of the frame's pixels, in 100 % units.
+    const double c = px(kKnobSize) / 2.0 / g_scale;
+    const int n = kKnobSize + 1;
 
     // The sweep: a dark groove, lit in amber up to the value.
     im.fill(0, 0, n, n, sweepArc(c, c, 21.0, 2.2, 0.0, 1.0), hex(0x15171B));
@@ -323,31 +353,33 @@ Image drawKnobFrame(double value)
 
 Image drawFilmstrip()
 {
-    Image strip(kKnobSize, kKnobSize * kFrames);
+    Image strip(px(kKnobSize), px(kKnobSize) * kFrames);
     for (int k = 0; k < kFrames; ++k)
-        strip.draw(drawKnobFrame(double(k) / (kFrames - 1)), 0, k * kKnobSize);
+        strip.draw(drawKnobFrame(double(k) / (kFrames - 1)), 0, k * px(kKnobSize));
     return strip;
 }
 
 Image drawField()
 {
-    Image im(kFieldWidth, kFieldHeight);
-    im.fill(0, 0, kFieldWidth, kFieldHeight, roundRect(0, 0, kFieldWidth, kFieldHeight, 2.0),
-            [](double, double y) { return mix(hex(0xD4D9DF), hex(0xEEF1F4), y / kFieldHeight); });
+    Image im(px(kFieldWidth), px(kFieldHeight));
+    // The field's own size on the scale's grid, in 100 % units.
+    const double w = snap(kFieldWidth), h = snap(kFieldHeight);
+    im.fill(0, 0, w, h, roundRect(0, 0, w, h, 2.0),
+            [h](double, double y) { return mix(hex(0xD4D9DF), hex(0xEEF1F4), y / h); });
     // Inner shadow along the top: the field sits below the panel.
-    im.fill(0, 0, kFieldWidth, 3, roundRect(0.5, 0.5, kFieldWidth - 0.5, 2.0, 1.0), hex(0x000000, 0.10));
+    im.fill(0, 0, w, 3, roundRect(0.5, 0.5, w - 0.5, 2.0, 1.0), hex(0x000000, 0.10));
     im.fill(
-        0, 0, kFieldWidth, kFieldHeight,
-        [](double x, double y)
-        { return std::fabs(roundRect(0, 0, kFieldWidth, kFieldHeight, 2.0)(x, y) + 0.5) - 0.5; },
+        0, 0, w, h,
+        [w, h](double x, double y) { return std::fabs(roundRect(0, 0, w, h, 2.0)(x, y) + 0.5) - 0.5; },
         hex(0x1A1D21, 0.55));
     return im;
 }
 
 Image drawBackground()
 {
-    const int w = 189, h = 250;
-    Image im(w, h, hex(0x000000));
+    // The window's size on the scale's grid, in 100 % units (189 x 250 at 100 %).
+    const double w = snap(189), h = snap(250);
+    Image im(px(189), px(250), hex(0x000000));
 
     // Panel: a soft vertical gradient.
     im.fill(0, 0, w, h, roundRect(0, 0, w, h, 0.0),
@@ -364,7 +396,9 @@ Image drawBackground()
     // Knob wells and their labels.
     for (const Place& k : kKnobs)
     {
-        const double cx = k.x + kKnobSize / 2.0, cy = k.y + kKnobSize / 2.0;
+        // Centred on the knob's view as the editor places it.
+        const double cx = snap(k.x) + px(kKnobSize) / 2.0 / g_scale;
+        const double cy = snap(k.y) + px(kKnobSize) / 2.0 / g_scale;
         im.fill(k.x - 2, k.y - 2, k.x + kKnobSize + 2, k.y + kKnobSize + 2, circle(cx, cy, 23.8),
                 hex(0x000000, 0.16));
         im.fill(k.x - 2, k.y - 2, k.x + kKnobSize + 2, k.y + kKnobSize + 2, ring(cx, cy, 23.8, 0.5),
@@ -379,7 +413,8 @@ Image drawBackground()
     // Field recesses: a dark line above and left, a light one below.
     for (const Place& f : kFields)
     {
-        const double x0 = f.x - 1, y0 = f.y - 1, x1 = f.x + kFieldWidth + 1, y1 = f.y + kFieldHeight + 1;
+        const double x0 = snap(f.x) - 1, y0 = snap(f.y) - 1;
+        const double x1 = snap(f.x) + snap(kFieldWidth) + 1, y1 = snap(f.y) + snap(kFieldHeight) + 1;
         im.fill(f.x - 2, f.y - 2, f.x + kFieldWidth + 2, f.y + kFieldHeight + 3,
                 roundRect(x0, y0 + 1, x1, y1 + 1, 2.5), hex(0xFFFFFF, 0.09));
         im.fill(f.x - 2, f.y - 2, f.x + kFieldWidth + 2, f.y + kFieldHeight + 2,
@@ -417,9 +452,17 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    bool ok = drawBackground().writePng(folder + "/background.png", false);
-    ok = drawFilmstrip().writePng(folder + "/knob.png", true) && ok;
-    ok = drawField().writePng(folder + "/field.png", false) && ok;
+    // The editor's scales in percent; 100 % carries no suffix.
+    const int kPercents[] = {100, 125, 150, 175, 200};
+    bool ok = true;
+    for (int percent : kPercents)
+    {
+        g_scale = percent / 100.0;
+        const std::string suffix = percent == 100 ? "" : "-" + std::to_string(percent);
+        ok = drawBackground().writePng(folder + "/background" + suffix + ".png", false) && ok;
+        ok = drawFilmstrip().writePng(folder + "/knob" + suffix + ".png", true) && ok;
+        ok = drawField().writePng(folder + "/field" + suffix + ".png", false) && ok;
+    }
     if (!ok)
     {
         std::fprintf(stderr, "zarvex-bitmaps: cannot write into %s\n", folder.c_str());

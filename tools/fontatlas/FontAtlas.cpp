@@ -1,9 +1,9 @@
 // zarvex-fontatlas <font.ttf> <out.cpp>
 // Renders Latin-1 (32..126, 160..255) and, in the slots 128..159, the characters
 // Windows-1252 puts there (the editor's texts come from that code page) at every
-// toolkit size (9..18 pixels of em) into 8-bit coverage bitmaps, light hinting,
-// and writes them as a C++ source for the toolkit (declarations in the toolkit's
-// FontAtlas.h).
+// toolkit size (9..36 pixels of em: 9..18 at each of the editor's scales) into
+// 8-bit coverage bitmaps, light hinting, and writes them as a C++ source for the
+// toolkit (declarations in the toolkit's FontAtlas.h).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,7 +16,8 @@ namespace
 {
 
 constexpr int kMinSize = 9;
-constexpr int kMaxSize = 18;
+// 18 pixels at twice the editor's largest scale.
+constexpr int kMaxSize = 36;
 constexpr int kFirstChar = 32;
 constexpr int kLastChar = 255;
 

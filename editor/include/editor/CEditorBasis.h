@@ -70,6 +70,30 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     void setParameter(int32_t index, float value) override;
     // VSTGUIEditorInterface: the values other threads left reach the controls.
     void prepareDraw() override { applyPendingValues(); }
+    // VSTGUIEditorInterface: a right click on the panel's background opens the
+    // menu of sizes.
+    bool onBackgroundMouseDown(const CPoint& where, int32_t buttons) override;
+
+    // The editor's sizes: scale factors 1, 1.25, 1.5, 1.75 and 2 of the
+    // description's places (which stay in 100 % units).
+    static constexpr int32_t kScaleCount = 5;
+    static float scaleAt(int32_t i);
+    // The largest supported scale not above factor (1 for anything below 1).
+    static float supportedScale(double factor);
+    float getScale() const { return m_fScale; }
+    // Sets the scale (rounded down to a supported one). While open, the editor asks
+    // the host for the new window size first (audioMasterSizeWindow) and keeps its
+    // size when hostMustAgree and the host refuses; then it rebuilds its views.
+    bool setScale(float factor, bool hostMustAgree);
+    // A host's display scale ('PreS' 'AeCs'); kept for later openings.
+    bool setContentScaleFactor(float factor) override;
+    // The user's choice from the menu, for every editor of the process from now on.
+    void chooseScale(float factor);
+    // The menu was clicked: factor is the size picked, 0 for none. The menu closes
+    // and the size changes in the next idle, after the frame has let go of the menu.
+    void scaleMenuClicked(float factor);
+    // The rectangle the host sees (effEditGetRect), at the scale the editor opens at.
+    bool getRect(ERect** ppRect) override;
 
     // First load, right after construction: installs the parameter descriptors and
     // learns the window size; the bitmaps are released again until open.
@@ -187,8 +211,15 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     void toolTipUtf8(const ControlRecord& record, char* out) const;
     // The parameter bound to record i, plus the track offset for multi-track ones.
     int32_t effectiveParameter(int32_t i) const;
-    // Sets the window rectangle from the background bitmap.
+    // Sets the window rectangle from the background bitmap at the current scale.
     void setRectFromBackground();
+    // The scale an opening in parent takes: the user's choice, else the host's,
+    // else the display's DPI.
+    float openingScale(void* parent) const;
+    // A description length at the current scale (-1, "from the bitmap", stays).
+    int32_t scaled(int32_t length) const;
+    // Loads the bitmaps the parsed description names, in the current scale's drawings.
+    void loadBitmaps();
     // Removes and forgets every view of the frame, the containers included.
     void clearFrame();
     void setControlsLive(bool live) { m_bControlsLive = live; }
@@ -229,6 +260,17 @@ class CEditorBasis : public AEffGUIEditor, public CControlListener
     // Width and height of the background at the last load with bitmaps.
     int32_t m_nWindowWidth = 0;
     int32_t m_nWindowHeight = 0;
+    // The same at 100 %.
+    int32_t m_nBaseWidth = 0;
+    int32_t m_nBaseHeight = 0;
+    float m_fScale = 1.0f;
+    // The host's display scale, 0 until it sends one.
+    float m_fHostScale = 0.0f;
+    // The menu of sizes while it is open (owned by the frame as its modal view).
+    CView* m_pScaleMenu = nullptr;
+    // A size picked from the menu, applied in idle (the menu goes with the old views).
+    float m_fPickedScale = 0.0f;
+    bool m_bCloseScaleMenu = false;
 
   private:
     // One record's build by the control factory, with one creator per type.

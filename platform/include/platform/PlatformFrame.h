@@ -151,6 +151,9 @@ class INativeControl
     virtual void redraw() = 0;
     // Registers a tool tip (UTF-8) for the control; false when the system refuses.
     virtual bool setToolTip(const char* utf8) = 0;
+    // The editor's scale (1 to 2), before setToolTip: a system tool tip's text
+    // grows with it.
+    virtual void setScale(float /*scale*/) {}
 };
 
 // What a native edit field tells its owner besides the command chain.
@@ -198,6 +201,15 @@ class IPlatformFrame
                                                 INativeControlOwner* owner) = 0;
     // A system tool-tip window near area (frame pixels); false: the toolkit draws it.
     virtual bool showToolTip(const Rect& area, const char* utf8) = 0;
+    // A tip the toolkit drew (width x height pixels 0xAARRGGBB, alpha ignored) in a
+    // small window of its own above the frame at area (frame pixels; it may reach
+    // past the frame's edges). False: the toolkit draws the tip inside the frame.
+    virtual bool showToolTipPixels(const Rect& /*area*/, const uint32_t* /*pixels*/, int32_t /*width*/,
+                                   int32_t /*height*/)
+    {
+        return false;
+    }
+    // Hides the tip of either kind.
     virtual void hideToolTip() = 0;
     // The pointer is captured by the frame while a button is held (drags leaving the window).
     virtual void captureMouse(bool capture) = 0;
@@ -221,6 +233,10 @@ FrameBackend frameBackend();
 // cannot create the window. The caller owns the result; callback outlives it.
 IPlatformFrame* createPlatformFrame(void* parent, int32_t width, int32_t height,
                                     IPlatformFrameCallback* callback);
+
+// Dots per inch of the display that parent (HWND, X11 Window id) is on, or with
+// a null parent the system's; 96 when unknown or with the headless back end.
+int32_t displayDpi(void* parent);
 
 // Per-thread set-up and tear-down of the system's GUI services (OLE on Windows), for
 // the editor's life; calls nest.

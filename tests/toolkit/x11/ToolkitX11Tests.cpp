@@ -86,3 +86,72 @@ TEST_F(ToolkitX11Test, DraggedFilmstripKnobShowsItsNewFrame)
     EXPECT_NEAR(knob->getValue(), 0.6f, 1e-5f);
     ASSERT_TRUE(idleUntil([&] { return xtest::windowPixel(display, child, 44, 144) == rgb(codeColor(54)); }));
 }
+
+namespace
+{
+
+// Mapped windows directly on the root that are not the host's.
+std::vector<Window> tipWindows(Display* display, Window host)
+{
+    XSync(display, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> out;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return out;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XWindowAttributes a{};
+        if (children[i] != host && XGetWindowAttributes(display, children[i], &a) &&
+            a.map_state == IsViewable && a.override_redirect)
+            out.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return out;
+}
+
+} // namespace
+
+// A tip near the frame's lower edge goes into a window of its own, below the
+// pointer and past that edge, uncut; the frame's own pixels stay as they were.
+TEST_F(ToolkitX11Test, ToolTipIsAWindowOfItsOwnReachingPastTheFrame)
+{
+    CView* view = new CView(CRect(20, 200, 120, 245));
+    const char tip[] = "A tip longer than the view is wide";
+    view->setAttribute(kCViewTooltipAttribute, sizeof(tip), tip);
+    frame->addView(view);
+    new CTooltipSupport(frame, nullptr, 0);
+    frame->redrawAll();
+    const uint32_t before = xtest::windowPixel(display, child, 60, 240);
+
+    xtest::pointerTo(display, child, 60, 240);
+    ASSERT_TRUE(idleUntil([&] { return frame->getTooltipSupport()->isVisible(); }));
+    std::vector<Window> tips;
+    ASSERT_TRUE(idleUntil(
+        [&]
+        {
+            tips = tipWindows(display, host);
+            return tips.size() == 1;
+        }));
+    EXPECT_TRUE(frame->getTooltipSupport()->getTipRect().isEmpty()) << "not drawn inside the frame";
+
+    int frameX = 0, frameY = 0, tipX = 0, tipY = 0;
+    Window ignored = 0;
+    XTranslateCoordinates(display, child, DefaultRootWindow(display), 0, 0, &frameX, &frameY, &ignored);
+    XTranslateCoordinates(display, tips[0], DefaultRootWindow(display), 0, 0, &tipX, &tipY, &ignored);
+    EXPECT_EQ(tipX - frameX, 60);
+    EXPECT_EQ(tipY - frameY, 260);
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, tips[0], &a);
+    EXPECT_EQ(a.width, CDrawContext::measureString(tip, 11) + 8);
+    EXPECT_EQ(a.height, 11 + 8);
+    // Drawn in the tip's face colour.
+    EXPECT_EQ(xtest::windowPixel(display, tips[0], 2, 2), 0xFFFFE1u);
+    EXPECT_EQ(xtest::windowPixel(display, child, 60, 240), before);
+
+    // Moving away hides it.
+    xtest::pointerTo(display, child, 150, 20);
+    ASSERT_TRUE(idleUntil([&] { return tipWindows(display, host).empty(); }));
+}

@@ -44,10 +44,16 @@ class CDrawContext
     const CColor& getFrameColor() const { return m_frameColor; }
     void setFontColor(const CColor& color) { m_fontColor = color; }
     const CColor& getFontColor() const { return m_fontColor; }
+    // Drawing scale of the editor (1 to 2): setFont draws its point sizes this much
+    // larger. Coordinates are not scaled; the views are built at the scale's places.
+    void setScale(float scale) { m_fScale = scale; }
+    float getScale() const { return m_fScale; }
     // A standard font; size > 0 chooses the point size (9..18) instead of the table's.
     void setFont(CFont font, int32_t size = 0);
+    // A standard font at a size already in pixels (9..36), which the scale leaves.
+    void setFontPixels(CFont font, int32_t pixels);
     CFont getFont() const { return m_font; }
-    // Point size of the current font (9..18).
+    // Pixel size of the current font: its point size at the scale (9..36).
     int32_t getFontSize() const { return m_nFontSize; }
 
     // Fills rect with the fill colour, blended by its alpha.
@@ -72,7 +78,7 @@ class CDrawContext
                     CHoriTxtAlign align = kCenterText);
     // Advance width in pixels of the text in the current font.
     int32_t getStringWidth(const char* utf8) const;
-    // Advance width of the first maxBytes bytes of the text at a point size (9..18).
+    // Advance width of the first maxBytes bytes of the text at a pixel size (9..36).
     static int32_t measureString(const char* utf8, int32_t points, size_t maxBytes = static_cast<size_t>(-1));
 
     // Blits srcW x srcH straight-alpha pixels (srcStride per row): the part starting
@@ -99,4 +105,5 @@ class CDrawContext
     CColor m_fontColor = kWhiteCColor;
     CFont m_font = kSystemFont;
     int32_t m_nFontSize = 12;
+    float m_fScale = 1.0f;
 };

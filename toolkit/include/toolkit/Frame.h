@@ -29,6 +29,8 @@ class VSTGUIEditorInterface
     virtual bool getUpdateArea(CRect& /*area*/) { return false; }
     // The frame is about to draw: the editor brings its views up to date first.
     virtual void prepareDraw() {}
+    // A press no view took, on the frame's own background; true when used.
+    virtual bool onBackgroundMouseDown(const CPoint& /*where*/, int32_t /*buttons*/) { return false; }
     virtual CFrame* getFrame() const { return frame; }
 
   protected:
@@ -67,6 +69,12 @@ class CFrame : public CViewContainer, public platform::IPlatformFrameCallback
 
     // New window and surface size in pixels.
     bool setSize(CCoord width, CCoord height);
+
+    // The editor's scale (1 to 2): the views are built at its places; the frame
+    // draws text and native-control fonts this much larger, and pointer drags
+    // that count pixels (linear knobs) count them at 100 %.
+    void setScale(float scale);
+    float getScale() const { return m_fScale; }
 
     int32_t getKnobMode() const;
     // The editor's doIdleStuff: controls call it to redraw from inside a gesture.
@@ -140,6 +148,7 @@ class CFrame : public CViewContainer, public platform::IPlatformFrameCallback
     CView* m_pMouseOverView = nullptr;
     CTooltipSupport* m_pTooltipSupport = nullptr;
     CNativeEmulation* m_pEmulation = nullptr;
+    float m_fScale = 1.0f;
     bool m_bAllDirty = true;
     bool m_bModalCapture = false; // the modal view took the current press
     static constexpr int kMaxRegions = 16;

@@ -1,7 +1,8 @@
 // Tool tips: when the pointer rests over a view with a tool-tip attribute
 // (kCViewTooltipAttribute) for the delay, its text is shown near the pointer, by
-// the system when the window back end can, else drawn by the frame. Timing runs on
-// the frame's idle and platform::tickCountMs.
+// the system when the window back end can; else drawn by the toolkit into a small
+// window of its own above the frame where the back end has one (X11), else into
+// the frame. Timing runs on the frame's idle and platform::tickCountMs.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,8 @@ class CTooltipSupport : public CReferenceCounter
   private:
     void hide();
     void show();
+    // The tip's face, text and border in rect.
+    void drawTip(CDrawContext* context, const CRect& rect);
 
     CFrame* m_pFrame;
     CBitmap* m_pBackground;

@@ -171,6 +171,10 @@ enum CFont : int32_t
 int32_t standardFontSize(CFont font);
 constexpr int32_t kMinFontSize = 9;
 constexpr int32_t kMaxFontSize = 18;
+// The largest size the atlas holds: kMaxFontSize at the editor's largest scale.
+constexpr int32_t kMaxScaledFontSize = 36;
+// A point size (kMinFontSize..kMaxFontSize) at a drawing scale, in atlas pixels.
+int32_t scaledFontSize(int32_t points, float scale);
 
 enum CHoriTxtAlign : int32_t
 {

@@ -341,6 +341,8 @@ intptr_t PluginHost::answer(int32_t opcode, int32_t index, intptr_t value, void*
         return static_cast<intptr_t>(m_fSampleRate);
     case kMasterGetBlockSize:
         return m_nBlockSize;
+    case audioMasterSizeWindow:
+        return m_bResizable ? 1 : 0;
     default:
         return 0;
     }

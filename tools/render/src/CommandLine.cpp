@@ -55,6 +55,19 @@ double readSeconds(const std::string& text)
 }
 
 // A whole number from low to high, or a RenderError in the user's words.
+// One of the editor's scales, written as a number.
+float readScale(const std::string& text)
+{
+    static const char* const kScales[] = {"1", "1.25", "1.5", "1.75", "2"};
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (!text.empty() && end && *end == 0)
+        for (const char* scale : kScales)
+            if (value == std::strtod(scale, nullptr))
+                return static_cast<float>(value);
+    throw UsageError("--scale wants 1, 1.25, 1.5, 1.75 or 2, not '" + text + "'");
+}
+
 int readWholeNumber(const std::string& text, int low, int high, const std::string& message)
 {
     const std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
@@ -120,6 +133,10 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     app.add_option("--screenshot", options.screenshot,
                    "Write the editor, as it opens with the chosen program and values, to a PNG file")
         ->type_name("FILE.png");
+    std::string scale = "1";
+    app.add_option("--scale", scale,
+                   "The editor's size in the screenshot: 1, 1.25, 1.5, 1.75 or 2 (default 1)")
+        ->type_name("1|1.25|1.5|1.75|2");
     app.add_flag("--version", version, "Print the version and stop");
     app.add_option("INPUT", options.input, "Input audio file (1 to 6 channels), or - for standard input");
     app.add_option(
@@ -145,6 +162,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         if (!options.tailAuto)
             options.tailSeconds = readSeconds(tail);
         options.layout = parseLayout(layout);
+        options.scale = readScale(scale);
         if (options.list && !options.input.empty())
             throw UsageError("--list takes no files: give it alone, or render without it");
     }

@@ -22,7 +22,7 @@ intptr_t VST_CALLBACK pictureHost(AEffect*, int32_t opcode, int32_t, intptr_t, v
 } // namespace
 
 bool writeEditorPicture(int32_t program, const std::vector<unsigned char>& programChunk,
-                        const std::string& path)
+                        const std::string& path, float scale)
 {
     std::unique_ptr<ZarvexPlugIn> plugin(new ZarvexPlugIn(&pictureHost));
     plugin->completeCreation();
@@ -33,6 +33,8 @@ bool writeEditorPicture(int32_t program, const std::vector<unsigned char>& progr
     auto* editor = dynamic_cast<CEditorBasis*>(plugin->getEditor());
     if (!editor)
         throw RenderError("the plug-in has no editor to show");
+    // As a host tells its display scale; the picture then needs no display's DPI.
+    editor->setContentScaleFactor(scale);
     // Without a parent window the editor opens in a memory frame.
     if (!editor->open(nullptr))
         throw RenderError("the plug-in could not open its editor");

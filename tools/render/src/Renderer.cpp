@@ -336,7 +336,8 @@ class Session
             throw RenderError("the plug-in is not Zarvex: only Zarvex's editor can be shown");
         // Through a temporary name, so a failed write leaves no partial picture.
         const std::string temp = path + ".partial";
-        const bool written = writeEditorPicture(m_host.program(), m_host.getChunk(true), temp);
+        const bool written =
+            writeEditorPicture(m_host.program(), m_host.getChunk(true), temp, m_options.scale);
         if (!written || !moveIntoPlace(temp, path))
         {
             std::remove(temp.c_str());

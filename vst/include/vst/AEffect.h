@@ -178,6 +178,7 @@ enum AudioMasterOpcodes : int32_t
     audioMasterVersion = 1,
     audioMasterCurrentId = 2,
     audioMasterIdle = 3,
+    audioMasterSizeWindow = 15, // index: width, value: height; 1 when the host resized
     audioMasterBeginEdit = 43,
     audioMasterEndEdit = 44,
 };

@@ -36,6 +36,8 @@ class AEffEditor
     virtual bool onKeyUp(VstKeyCode& /*keyCode*/) { return false; }
     virtual bool onWheel(float /*distance*/) { return false; }
     virtual bool setKnobMode(int32_t /*mode*/) { return false; }
+    // The host's display scale for the editor (1 = 100 %); true when taken.
+    virtual bool setContentScaleFactor(float /*factor*/) { return false; }
 
     // A parameter's value changed in the plug-in (normalised for host parameters,
     // raw for editor-only ones). Stores control values only; drawing happens in idle.
@@ -117,6 +119,11 @@ class AudioEffect
     virtual void masterIdle();
     virtual bool beginEdit(int32_t index);
     virtual bool endEdit(int32_t index);
+    // Asks the host to give the editor's window this size; true when it did.
+    virtual bool sizeWindow(int32_t width, int32_t height)
+    {
+        return callHost(audioMasterSizeWindow, width, height) != 0;
+    }
 
     // The private clip rectangle (opcode 1025); true when any of its values is non-zero.
     bool getEditClipRect(ERect& rect) const;

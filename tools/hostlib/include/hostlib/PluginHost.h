@@ -55,6 +55,8 @@ class PluginHost
     // The answer to audioMasterVersion (2400 by default; 0 makes a VST 2 plug-in
     // refuse to start). Set before instantiate.
     void setHostVersion(intptr_t version) { m_hostVersion = version; }
+    // Whether audioMasterSizeWindow resizes (answers 1) or is refused (0, the default).
+    void setWindowResizable(bool resizable) { m_bResizable = resizable; }
 
     // Loads the module and finds its entry (VSTPluginMain, else MAIN, else main).
     // False with error() set; an earlier plug-in is closed first.
@@ -128,6 +130,7 @@ class PluginHost
     intptr_t m_hostVersion = kVstVersion;
     float m_fSampleRate = 44100.0f;
     int32_t m_nBlockSize = 1024;
+    bool m_bResizable = false;
 
     // The arrangement sent last, kept alive for plug-ins that hold on to it.
     std::vector<unsigned char> m_inputArrangement;

@@ -42,6 +42,7 @@ struct RenderOptions
     std::string presetIn;   // .fxp/.fxb to load before rendering
     std::string presetOut;  // .fxp/.fxb to write after the choices are applied
     std::string screenshot; // PNG of the editor as it opens after the choices
+    float scale = 1.0f;     // the editor's scale in the screenshot: 1, 1.25, 1.5, 1.75 or 2
     std::string input;
     std::string output;
 };
