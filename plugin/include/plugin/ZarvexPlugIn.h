@@ -29,8 +29,6 @@ class ZarvexPlugIn : public CPluginBasis
 
     // Host thread. "Sin"/"Tri" for LfoShape, "%.2f" of the physical value otherwise.
     void getParameterDisplay(int32_t index, char* text) override;
-    // Host thread.
-    bool string2parameter(int32_t index, char* text) override;
     // Host thread. Keeps the output layout's channel count (1..6 at the next
     // rebuild) and the speakers' position codes; the input layout is not read.
     bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
