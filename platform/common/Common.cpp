@@ -18,8 +18,10 @@ const EmbeddedResource* g_overrideTable = nullptr;
 size_t g_overrideCount = 0;
 bool g_overrideActive = false;
 // Constant-initialised, so a table may register before this file's initialisers run.
-const EmbeddedResource* g_moduleTable = nullptr;
-size_t g_moduleCount = 0;
+// Written by the module's static initialiser and read by any thread that opens an
+// editor: atomics, the table published after its count.
+std::atomic<const EmbeddedResource*> g_moduleTable{nullptr};
+std::atomic<size_t> g_moduleCount{0};
 } // namespace
 
 void showErrorBox(const char* text, const char* caption)
@@ -87,15 +89,16 @@ void setResourceTableOverride(const EmbeddedResource* table, size_t count)
 
 void registerModuleResources(const EmbeddedResource* table, size_t count)
 {
-    g_moduleTable = table;
-    g_moduleCount = table ? count : 0;
+    g_moduleCount.store(table ? count : 0, std::memory_order_relaxed);
+    g_moduleTable.store(table, std::memory_order_release);
 }
 
 const EmbeddedResource* moduleResources(size_t* count)
 {
+    const EmbeddedResource* table = g_moduleTable.load(std::memory_order_acquire);
     if (count)
-        *count = g_moduleCount;
-    return g_moduleTable;
+        *count = table ? g_moduleCount.load(std::memory_order_relaxed) : 0;
+    return table;
 }
 
 } // namespace platform
