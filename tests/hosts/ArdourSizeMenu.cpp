@@ -225,14 +225,16 @@ int main(int argc, char** argv)
 
     // Ardour opens the plug-in's window once its session has loaded.
     Found found;
-    waitFor(timeout, [&] {
-        found = findEditor(display);
-        return found.editor != 0 || !alive(pid);
-    });
+    waitFor(timeout,
+            [&]
+            {
+                found = findEditor(display);
+                return found.editor != 0 || !alive(pid);
+            });
     if (!found.editor)
     {
         std::printf("FAILED: %s\n", alive(pid) ? "Ardour showed no Zarvex editor of 189x250 in time"
-                                                : "Ardour ended before it showed the Zarvex editor");
+                                               : "Ardour ended before it showed the Zarvex editor");
         return 1;
     }
     Geometry plugin0, editor0;
@@ -243,7 +245,8 @@ int main(int argc, char** argv)
 
     // Drawn once the host's idle has run: the panel is not the window's black.
     check(waitFor(10,
-                  [&] {
+                  [&]
+                  {
                       const std::vector<unsigned long> p = pixels(display, found.editor, 189, 250);
                       return !p.empty() && p[size_t(125 * 189 + 94)] != 0;
                   }),
@@ -253,20 +256,25 @@ int main(int argc, char** argv)
     click(display, found.editor, kMenuX, kMenuY, Button3);
     // Inside the menu's rows, below the pointer.
     const size_t inMenu = size_t(40 * kPlainWidth + 50);
-    const bool menuShown = waitFor(5, [&] {
-        const std::vector<unsigned long> p = pixels(display, found.editor, kPlainWidth, kPlainHeight);
-        return !p.empty() && !plain.empty() && p[inMenu] != plain[inMenu];
-    });
+    const bool menuShown = waitFor(5,
+                                   [&]
+                                   {
+                                       const std::vector<unsigned long> p =
+                                           pixels(display, found.editor, kPlainWidth, kPlainHeight);
+                                       return !p.empty() && !plain.empty() && p[inMenu] != plain[inMenu];
+                                   });
     check(menuShown, "a right click on the panel's background opened the size menu");
     if (!menuShown)
         return 1;
 
     click(display, found.editor, 50, rowMiddle(kRowOfDouble), Button1);
     Geometry editor1;
-    const bool grew = waitFor(10, [&] {
-        return geometry(display, found.editor, editor1) && editor1.width == kDoubleWidth &&
-               editor1.height == kDoubleHeight;
-    });
+    const bool grew = waitFor(10,
+                              [&]
+                              {
+                                  return geometry(display, found.editor, editor1) &&
+                                         editor1.width == kDoubleWidth && editor1.height == kDoubleHeight;
+                              });
     // Let the host's windows settle around it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     geometry(display, found.editor, editor1);
@@ -280,18 +288,22 @@ int main(int argc, char** argv)
     check(holder.width >= kDoubleWidth && holder.height >= kDoubleHeight,
           "Ardour's window holding the editor grew to hold it (" + size(holder) + ")");
     check(plugin1.height - plugin0.height >= kDoubleHeight - kPlainHeight && plugin1.width >= kDoubleWidth,
-          "Ardour's plug-in window grew by the editor's growth (" + size(plugin0) + " to " +
-              size(plugin1) + ")");
+          "Ardour's plug-in window grew by the editor's growth (" + size(plugin0) + " to " + size(plugin1) +
+              ")");
     check(editor1.x >= plugin1.x && editor1.y >= plugin1.y &&
               editor1.x + editor1.width <= plugin1.x + plugin1.width &&
               editor1.y + editor1.height <= plugin1.y + plugin1.height,
           "the whole editor lies inside Ardour's plug-in window");
 
     // Redrawn at the new size: the panel reaches the window's far corner.
-    const bool redrawn = waitFor(5, [&] {
-        const std::vector<unsigned long> p = pixels(display, found.editor, kDoubleWidth, kDoubleHeight);
-        return !p.empty() && p[size_t(490 * kDoubleWidth + 370)] != 0 && p[size_t(250 * kDoubleWidth + 188)] != 0;
-    });
+    const bool redrawn = waitFor(5,
+                                 [&]
+                                 {
+                                     const std::vector<unsigned long> p =
+                                         pixels(display, found.editor, kDoubleWidth, kDoubleHeight);
+                                     return !p.empty() && p[size_t(490 * kDoubleWidth + 370)] != 0 &&
+                                            p[size_t(250 * kDoubleWidth + 188)] != 0;
+                                 });
     check(redrawn, "the editor drew its panel at 200 %");
 
     XCloseDisplay(display);
