@@ -109,6 +109,37 @@ TEST(Screenshot, ShowsTheValuesSetOnTheCommandLine)
     EXPECT_NE(file, shownPixels(2));
 }
 
+// The README's pictures, made with the editor as it opens: 100 % as it looked
+// before the larger scales came (they left it unchanged), and 200 %. The text is
+// DejaVu Sans through FreeType at build time; another font file would show here.
+TEST(Screenshot, EqualsTheCommittedPicturesAtOneAndTwo)
+{
+    const struct
+    {
+        const char* scale;
+        const char* picture;
+        int width, height;
+    } cases[] = {{"1", "editor.png", 189, 250}, {"2", "editor@2x.png", 378, 500}};
+    for (const auto& c : cases)
+    {
+        const std::string path = outputPath((std::string("readme-") + c.scale + ".png").c_str());
+        std::remove(path.c_str());
+        std::string err;
+        ASSERT_EQ(
+            run({"--plugin", ZARVEX_SHIPPED_MODULE_PATH, "--scale", c.scale, "--screenshot", path}, err), 0)
+            << err;
+        int width = 0, height = 0, committedWidth = 0, committedHeight = 0;
+        const std::vector<uint32_t> shot = readRgb(path, width, height);
+        const std::vector<uint32_t> committed =
+            readRgb(std::string(ZARVEX_DOCS_DIR) + "/" + c.picture, committedWidth, committedHeight);
+        ASSERT_EQ(committed.size(), size_t(c.width) * c.height) << c.picture;
+        EXPECT_EQ(width, c.width) << c.scale;
+        EXPECT_EQ(height, c.height) << c.scale;
+        EXPECT_TRUE(shot == committed)
+            << "the screenshot at " << c.scale << " differs from docs/" << c.picture;
+    }
+}
+
 TEST(Screenshot, AnUnwritableFileIsAnError)
 {
     std::string err;
