@@ -35,10 +35,11 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_C_FLAGS_INIT "-D_USE_MATH_DEFINES")
 set(CMAKE_CXX_FLAGS_INIT "-D_USE_MATH_DEFINES")
 
-# Test programs run under Wine.
+# Test programs run under Wine, through a wrapper that starts a program again
+# when Wine could not start it at all.
 find_program(ZARVEX_WINE NAMES wine wine64)
 if(ZARVEX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZARVEX_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh ${ZARVEX_WINE})
 endif()
 
 # pkg-config looks at our prefix only, never at the build machine's libraries.

@@ -51,7 +51,7 @@ if(TARGET Zarvex AND TARGET zarvex_hostlib AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_dependencies(windows_dpi_tests Zarvex)
   add_test(NAME EditorAt192Dpi
            COMMAND bash ${here}/run-at-dpi.sh 192 ${PROJECT_BINARY_DIR}/wineprefix-dpi192
-                   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_dpi_tests>)
+                   ${ZARVEX_WINE} $<TARGET_FILE:windows_dpi_tests>)
   set_tests_properties(EditorAt192Dpi PROPERTIES RESOURCE_LOCK winedesktop TIMEOUT 240)
 endif()
 
