@@ -316,7 +316,7 @@ TEST(ZarvexAlgo, ParameterScaling)
         float feedback, wet, dry;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 0.0f, 1.0f},   {25.0f, 0.2f, 0.25f, 0.75f}, {50.0f, 0.4f, 0.5f, 0.5f},
+        {0.0f, 0.0f, 0.0f, 1.0f},      {25.0f, 0.2f, 0.25f, 0.75f}, {50.0f, 0.4f, 0.5f, 0.5f},
         {68.0f, 0.544f, 0.68f, 0.32f}, {100.0f, 0.8f, 1.0f, 0.0f},
     };
     ZarvexAlgo algo(1, 44100, 1, 512);
@@ -346,7 +346,8 @@ TEST(ZarvexAlgo, ParameterScaling)
         ZarvexAlgo timed(1, d.rate, 1, 512);
         timed.setDelayTime(d.milliseconds);
         timed.setLfoDepth(d.depthPercent);
-        EXPECT_FLOAT_EQ(timed.core().modulatedLine().getDelay(), d.samples) << d.milliseconds << " ms at " << d.rate;
+        EXPECT_FLOAT_EQ(timed.core().modulatedLine().getDelay(), d.samples)
+            << d.milliseconds << " ms at " << d.rate;
         EXPECT_FLOAT_EQ(timed.core().modulatedLine().lfo().getAmplitude(), d.amplitude)
             << d.depthPercent << " % of " << d.milliseconds << " ms at " << d.rate;
     }

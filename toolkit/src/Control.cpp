@@ -98,3 +98,47 @@ bool CControl::isTypeOf(const char* type) const
 {
     return (type && std::strcmp(type, "CControl") == 0) || CView::isTypeOf(type);
 }
+
+// ---- CDragControl ----
+
+CMouseEventResult CDragControl::beginDrag(int32_t buttons)
+{
+    if (!bMouseEnabled || !(buttons & kLButton))
+        return kMouseEventNotHandled;
+    if (listener && (buttons & (kAlt | kShift | kControl | kApple)) &&
+        listener->controlModifierClicked(this, buttons) != 0)
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    beginEdit();
+    if (checkDefaultValue(buttons))
+    {
+        endEdit();
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CDragControl::onMouseUp(CPoint&, const int32_t&)
+{
+    if (!dragging)
+        return kMouseEventNotHandled;
+    dragging = false;
+    endEdit();
+    return kMouseEventHandled;
+}
+
+bool CDragControl::onWheel(const CPoint&, const float& distance, const int32_t& buttons)
+{
+    if (!bMouseEnabled)
+        return false;
+    stepValue(distance * wheelInc * ((buttons & kShift) ? 0.1f : 1.0f));
+    return true;
+}
+
+int32_t CDragControl::onKeyDown(CKeyCode& keyCode)
+{
+    const float step = arrowKeyStep(keyCode);
+    if (step == 0.0f)
+        return -1;
+    stepValue(step);
+    return 1;
+}

@@ -89,3 +89,27 @@ class CControl : public CView
     float wheelInc = 0.1f;
     CPoint backOffset;
 };
+
+// A control the pointer drags (knobs, sliders): the press that begins an edit, the
+// release that ends it, wheel notches and arrow keys that step the value.
+class CDragControl : public CControl
+{
+  public:
+    using CControl::CControl;
+
+    // Ends the edit a press began.
+    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
+    // One notch moves the value by the wheel step (a tenth of it with Shift).
+    bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons) override;
+    // Arrow keys step like the wheel.
+    int32_t onKeyDown(CKeyCode& keyCode) override;
+
+  protected:
+    // The start of onMouseDown: a left press the listener does not take with its
+    // modifiers begins an edit, and Control+left resets to the default and ends it
+    // again. kMouseEventHandled when a drag starts (the edit is open), else what
+    // onMouseDown answers.
+    CMouseEventResult beginDrag(int32_t buttons);
+
+    bool dragging = false;
+};
