@@ -168,26 +168,31 @@ bool CParamDisplay::isTypeOf(const char* type) const
 CView* CParamDisplay::newCopy() const
 {
     CParamDisplay* d = new CParamDisplay(size, pBackground, style);
-    d->listener = listener;
-    d->tag = tag;
-    d->vmin = vmin;
-    d->vmax = vmax;
-    d->value = value;
-    d->defaultValue = defaultValue;
-    d->backOffset = backOffset;
-    d->stringConvert = stringConvert;
-    d->stringConvert2 = stringConvert2;
-    d->userData = userData;
-    d->horiTxtAlign = horiTxtAlign;
-    d->fontID = fontID;
-    d->fontSize = fontSize;
-    d->fontColor = fontColor;
-    d->backColor = backColor;
-    d->frameColor = frameColor;
-    d->shadowColor = shadowColor;
-    d->bTextTransparencyEnabled = bTextTransparencyEnabled;
-    d->bTransparencyEnabled = bTransparencyEnabled;
+    copySettingsTo(*d);
     return d;
+}
+
+void CParamDisplay::copySettingsTo(CParamDisplay& d) const
+{
+    d.listener = listener;
+    d.tag = tag;
+    d.vmin = vmin;
+    d.vmax = vmax;
+    d.value = value;
+    d.defaultValue = defaultValue;
+    d.backOffset = backOffset;
+    d.stringConvert = stringConvert;
+    d.stringConvert2 = stringConvert2;
+    d.userData = userData;
+    d.horiTxtAlign = horiTxtAlign;
+    d.fontID = fontID;
+    d.fontSize = fontSize;
+    d.fontColor = fontColor;
+    d.backColor = backColor;
+    d.frameColor = frameColor;
+    d.shadowColor = shadowColor;
+    d.bTextTransparencyEnabled = bTextTransparencyEnabled;
+    d.bTransparencyEnabled = bTransparencyEnabled;
 }
 
 // ---- CTextEdit ----
@@ -368,24 +373,14 @@ bool CTextEdit::isTypeOf(const char* type) const
 CView* CTextEdit::newCopy() const
 {
     CTextEdit* e = new CTextEdit(size, listener, tag, text, pBackground, style);
-    e->vmin = vmin;
-    e->vmax = vmax;
-    e->value = value;
-    e->defaultValue = defaultValue;
-    e->backOffset = backOffset;
-    e->stringConvert = stringConvert;
-    e->stringConvert2 = stringConvert2;
-    e->userData = userData;
-    e->editConvert = editConvert;
-    e->editConvert2 = editConvert2;
-    e->editUserData = editUserData;
-    e->horiTxtAlign = horiTxtAlign;
-    e->fontID = fontID;
-    e->fontSize = fontSize;
-    e->fontColor = fontColor;
-    e->backColor = backColor;
-    e->frameColor = frameColor;
-    e->bTextTransparencyEnabled = bTextTransparencyEnabled;
-    e->bTransparencyEnabled = bTransparencyEnabled;
+    copySettingsTo(*e);
     return e;
+}
+
+void CTextEdit::copySettingsTo(CTextEdit& e) const
+{
+    CParamDisplay::copySettingsTo(e);
+    e.editConvert = editConvert;
+    e.editConvert2 = editConvert2;
+    e.editUserData = editUserData;
 }
