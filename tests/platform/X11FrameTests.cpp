@@ -214,8 +214,8 @@ TEST(X11FrameFactory, AStaleParentGivesNoFrameInsteadOfEndingTheProcess)
         GTEST_SKIP() << "X11 tests skipped: " << server.why();
     Recorder recorder;
     platform::setFrameBackend(platform::FrameBackend::System);
-    platform::IPlatformFrame* frame =
-        platform::createPlatformFrame(reinterpret_cast<void*>(uintptr_t(0x7FFFFFF)), 10, 10, &recorder);
+    platform::IPlatformFrame* frame = platform::createPlatformFrame(
+        reinterpret_cast<void*>(static_cast<uintptr_t>(0x7FFFFFF)), 10, 10, &recorder);
     EXPECT_EQ(frame, nullptr);
     delete frame;
 }

@@ -127,7 +127,7 @@ TEST(ZarvexPlugIn, SetParameterQuantisesAndTellsTheEditor)
     p->setParameter(kReset, 1.0f); // editor-only entry: raw value, passed on unchanged
     EXPECT_EQ(p->table().getValue(kReset), 1.0f);
     EXPECT_EQ(p->getParameter(kReset), 1.0f);
-    EXPECT_EQ(editor->updates.back(), std::make_pair(int32_t(kReset), 1.0f));
+    EXPECT_EQ(editor->updates.back(), std::make_pair(static_cast<int32_t>(kReset), 1.0f));
 
     p->setParameter(7, 0.5f);
     p->setParameter(-1, 0.5f);

@@ -105,7 +105,8 @@ struct CColor
     // 0xAARRGGBB, the surface's pixel format.
     uint32_t toPixel() const
     {
-        return (uint32_t(alpha) << 24) | (uint32_t(red) << 16) | (uint32_t(green) << 8) | blue;
+        return (static_cast<uint32_t>(alpha) << 24) | (static_cast<uint32_t>(red) << 16) |
+               (static_cast<uint32_t>(green) << 8) | blue;
     }
 };
 
