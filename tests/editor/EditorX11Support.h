@@ -1,6 +1,6 @@
 // Shared pieces of the editor's X11 tests: the real module with a connection to an
-// X server beside it, the host's window handle as effEditOpen takes it, the windows
-// inside a window, and the controls the module's test access reports.
+// X server beside it, the windows inside a window, and the controls the module's
+// test access reports.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,7 @@
 namespace editor_x11
 {
 
-// A window as effEditOpen takes it.
-inline void* idOf(Window window)
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(window));
-}
+using xtest::idOf;
 
 // The children of w once the server has handled what was sent; none when w is gone.
 inline std::vector<Window> childrenOf(Display* display, Window w)
@@ -34,7 +30,7 @@ inline std::vector<Window> childrenOf(Display* display, Window w)
     return out;
 }
 
-// The module started, then a connection to the X server; skips without one. The
+// A connection to the X server, then the module started; skips without a server. The
 // host's window, when a test makes one, goes at the end with the connection.
 class X11PluginTest : public host_support::PluginTest
 {
@@ -53,11 +49,9 @@ class X11PluginTest : public host_support::PluginTest
 
     void connect(xtest::XServer& server)
     {
-        if (!server.available())
-            GTEST_SKIP() << "X11 tests skipped: " << server.why();
-        PluginTest::SetUp();
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
+        xtest::connect(server, display);
+        if (display)
+            PluginTest::SetUp();
     }
     // What a test changed in the server, undone after the plug-in has gone.
     virtual void beforeDisconnect() {}
