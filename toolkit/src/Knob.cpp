@@ -105,13 +105,7 @@ float CKnob::valueFromPoint(CPoint& point) const
 
 void CKnob::draw(CDrawContext* context)
 {
-    if (pBackground)
-    {
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, offset);
-        else
-            pBackground->draw(context, size, offset);
-    }
+    drawBackgroundBitmap(context, size, offset);
     drawHandle(context);
     setDirty(false);
 }
@@ -286,14 +280,7 @@ int32_t CAnimKnob::currentFrame() const
 
 void CAnimKnob::draw(CDrawContext* context)
 {
-    if (pBackground)
-    {
-        const CPoint src(offset.h, offset.v + currentFrame() * heightOfOneImage);
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, src);
-        else
-            pBackground->draw(context, size, src);
-    }
+    drawBackgroundBitmap(context, size, CPoint(offset.h, offset.v + currentFrame() * heightOfOneImage));
     setDirty(false);
 }
 

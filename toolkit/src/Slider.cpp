@@ -72,13 +72,7 @@ float CSlider::valueAt(CCoord pos) const
 
 void CSlider::draw(CDrawContext* context)
 {
-    if (pBackground)
-    {
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, offset);
-        else
-            pBackground->draw(context, size, offset);
-    }
+    drawBackgroundBitmap(context, size, offset);
     if (pHandle)
     {
         const CCoord pos = handlePosition();
