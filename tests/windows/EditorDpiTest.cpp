@@ -7,7 +7,7 @@
 
 #include <cwchar>
 
-#include "tools/hostlib/PluginHost.h"
+#include "hostlib/PluginHost.h"
 
 namespace
 {

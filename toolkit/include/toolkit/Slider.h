@@ -61,7 +61,6 @@ class CSlider : public CDragControl
     // Drag state.
     CCoord grabOffset = 0;
     CCoord lastPos = 0;
-    float dragValue = 0.0f;
 };
 
 class CHorizontalSlider : public CSlider
