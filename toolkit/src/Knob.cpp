@@ -34,11 +34,7 @@ CKnob::~CKnob()
 
 void CKnob::setHandleBitmap(CBitmap* bitmap)
 {
-    if (bitmap)
-        bitmap->remember();
-    if (pHandle)
-        pHandle->forget();
-    pHandle = bitmap;
+    exchangeReference(pHandle, bitmap);
     setDirty();
 }
 

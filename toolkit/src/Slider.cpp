@@ -29,11 +29,7 @@ CSlider::~CSlider()
 
 void CSlider::setHandle(CBitmap* handle)
 {
-    if (handle)
-        handle->remember();
-    if (pHandle)
-        pHandle->forget();
-    pHandle = handle;
+    exchangeReference(pHandle, handle);
     widthOfHandle = handle ? handle->getWidth() : 0;
     heightOfHandle = handle ? handle->getHeight() : 0;
     setDirty();

@@ -149,11 +149,7 @@ void CView::setViewSize(const CRect& rect, bool invalidate)
 
 void CView::setBackground(CBitmap* background)
 {
-    if (background)
-        background->remember();
-    if (pBackground)
-        pBackground->forget();
-    pBackground = background;
+    exchangeReference(pBackground, background);
     setDirty(true);
 }
 

@@ -72,13 +72,6 @@ class CControl : public CView
     bool isTypeOf(const char* type) const override;
 
   protected:
-    // Moves the value by delta, kept in range; a change reaches the listener inside
-    // one edit gesture. For wheel notches and arrow keys.
-    void stepValue(float delta);
-    // The step an arrow key asks for: one wheel notch, a tenth of it with Shift;
-    // 0 for any other key.
-    float arrowKeyStep(const CKeyCode& keyCode) const;
-
     CControlListener* listener = nullptr;
     int32_t tag = 0;
     float oldValue = 1.0f;
@@ -110,6 +103,12 @@ class CDragControl : public CControl
     // again. kMouseEventHandled when a drag starts (the edit is open), else what
     // onMouseDown answers.
     CMouseEventResult beginDrag(int32_t buttons);
+    // Moves the value by delta, kept in range; a change reaches the listener inside
+    // one edit gesture. For wheel notches and arrow keys.
+    void stepValue(float delta);
+    // The step an arrow key asks for: one wheel notch, a tenth of it with Shift;
+    // 0 for any other key.
+    float arrowKeyStep(const CKeyCode& keyCode) const;
 
     bool dragging = false;
 };

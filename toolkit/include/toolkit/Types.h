@@ -250,3 +250,13 @@ class CReferenceCounter
   private:
     int32_t m_nRefCount = 1;
 };
+
+// Points slot at object, taking a reference to it, and lets go of the one slot held.
+template <typename T> void exchangeReference(T*& slot, T* object)
+{
+    if (object)
+        object->remember();
+    if (slot)
+        slot->forget();
+    slot = object;
+}
