@@ -8,6 +8,7 @@
 
 #include "PluginTestSupport.h"
 #include "algo/ChannelCodes.h"
+#include "standardLib/MathConstants.h"
 
 using namespace testing_support;
 
@@ -619,7 +620,7 @@ VstSpeakerArrangement* arrangement(int32_t channels)
     AudioEffectX::allocateArrangement(&a, channels);
     for (int32_t i = 0; i < channels; ++i)
     {
-        speakerAt(a, i)->azimuth = 3.14159265f / 4.0f;
+        speakerAt(a, i)->azimuth = standardLib::kPiF / 4.0f;
         speakerAt(a, i)->radius = 1.0f;
     }
     return a;
@@ -668,7 +669,7 @@ struct SpeakerCase
 
 TEST(ZarvexPlugInSpeakers, Classification)
 {
-    const float pi = 3.14159265f;
+    const float pi = standardLib::kPiF;
     const SpeakerCase cases[] = {
         {3 * pi / 4, 0, 1, kPositionLeft},
         {pi / 4, 0, 1, kPositionRight},
