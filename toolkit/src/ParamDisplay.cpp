@@ -4,21 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standardLib/Text.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/DrawContext.h"
 #include "toolkit/Frame.h"
-
-namespace
-{
-void copyBounded(char* out, const char* in, size_t outSize)
-{
-    size_t n = 0;
-    if (in)
-        for (; in[n] && n + 1 < outSize; ++n)
-            out[n] = in[n];
-    out[n] = 0;
-}
-} // namespace
 
 CParamDisplay::CParamDisplay(const CRect& size_, CBitmap* background, int32_t style_)
     : CControl(size_, nullptr, 0, background)
@@ -204,7 +193,7 @@ CTextEdit::CTextEdit(const CRect& size_, CControlListener* listener_, int32_t ta
     listener = listener_;
     tag = tag_;
     bWantsFocus = true;
-    copyBounded(text, txt, sizeof(text));
+    standardLib::copyText(text, txt);
 }
 
 CTextEdit::~CTextEdit()
@@ -217,7 +206,7 @@ CTextEdit::~CTextEdit()
 void CTextEdit::setText(const char* txt)
 {
     char next[kTextSize];
-    copyBounded(next, txt, sizeof(next));
+    standardLib::copyText(next, txt);
     if (std::strcmp(next, text) != 0)
     {
         std::memcpy(text, next, sizeof(text));
