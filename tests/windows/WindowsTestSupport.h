@@ -49,7 +49,8 @@ inline BOOL CALLBACK collectWindow(HWND window, LPARAM user)
 
 // The child windows of parent (at any depth) whose class starts with className and
 // whose text is text, in the order Windows lists them.
-inline std::vector<HWND> children(HWND parent, const wchar_t* className = nullptr, const wchar_t* text = nullptr)
+inline std::vector<HWND> children(HWND parent, const wchar_t* className = nullptr,
+                                  const wchar_t* text = nullptr)
 {
     Found found{className, text, {}};
     EnumChildWindows(parent, collectWindow, reinterpret_cast<LPARAM>(&found));
