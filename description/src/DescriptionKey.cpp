@@ -17,18 +17,18 @@ void DescriptionKey::setUp(const uint8_t* key)
 {
     const uint8_t* k = key ? key : kBuiltInDefaultKey;
     for (int w = 0; w < 4; ++w)
-        m_iWords[w] = (uint32_t(k[4 * w]) << 24) | (uint32_t(k[4 * w + 1]) << 16) |
-                      (uint32_t(k[4 * w + 2]) << 8) | uint32_t(k[4 * w + 3]);
+        m_iWords[w] = (static_cast<uint32_t>(k[4 * w]) << 24) | (static_cast<uint32_t>(k[4 * w + 1]) << 16) |
+                      (static_cast<uint32_t>(k[4 * w + 2]) << 8) | static_cast<uint32_t>(k[4 * w + 3]);
 }
 
 void DescriptionKey::getBytes(uint8_t* out16) const
 {
     for (int w = 0; w < 4; ++w)
     {
-        out16[4 * w] = uint8_t(m_iWords[w] >> 24);
-        out16[4 * w + 1] = uint8_t(m_iWords[w] >> 16);
-        out16[4 * w + 2] = uint8_t(m_iWords[w] >> 8);
-        out16[4 * w + 3] = uint8_t(m_iWords[w]);
+        out16[4 * w] = static_cast<uint8_t>(m_iWords[w] >> 24);
+        out16[4 * w + 1] = static_cast<uint8_t>(m_iWords[w] >> 16);
+        out16[4 * w + 2] = static_cast<uint8_t>(m_iWords[w] >> 8);
+        out16[4 * w + 3] = static_cast<uint8_t>(m_iWords[w]);
     }
 }
 
@@ -36,7 +36,7 @@ void DescriptionKey::expand(int keyBits, cast256::Schedule& out) const
 {
     uint8_t bytes[kKeyBytes];
     getBytes(bytes);
-    size_t n = keyBits <= 0 ? 0 : size_t(keyBits) / 8;
+    size_t n = keyBits <= 0 ? 0 : static_cast<size_t>(keyBits) / 8;
     if (n > kKeyBytes)
         n = kKeyBytes;
     cast256::expandKey(bytes, n, out);
@@ -100,7 +100,7 @@ bool parseKeyHex(const char* hex, uint8_t* out16)
         const int lo = digit(hex[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
-        bytes[i] = uint8_t(hi * 16 + lo);
+        bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
     }
     std::memcpy(out16, bytes, sizeof bytes);
     return true;

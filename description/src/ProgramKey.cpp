@@ -31,7 +31,7 @@ static_assert(allHex(), "the description key is 32 hex digits");
 
 constexpr uint8_t keyByte(size_t i)
 {
-    return uint8_t(hexDigit(kKeyHex[2 * i]) * 16 + hexDigit(kKeyHex[2 * i + 1]));
+    return static_cast<uint8_t>(hexDigit(kKeyHex[2 * i]) * 16 + hexDigit(kKeyHex[2 * i + 1]));
 }
 
 } // namespace

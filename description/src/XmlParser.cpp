@@ -61,7 +61,7 @@ bool scanInt(const char* p, int32_t& out, const char*& end)
         if (v <= INT64_C(0xFFFFFFFF))
             v = v * 10 + (*p - '0');
     v = negative ? -v : v;
-    out = int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    out = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     end = p;
     return true;
 }
@@ -106,9 +106,9 @@ float readFloat(const char* text)
     }
     double v = 0.0;
     const auto result = std::from_chars(start, p, v, std::chars_format::general);
-    if (result.ec != std::errc() || v > double(FLT_MAX))
+    if (result.ec != std::errc() || v > static_cast<double>(FLT_MAX))
         return 0.0f;
-    return negative ? -float(v) : float(v);
+    return negative ? -static_cast<float>(v) : static_cast<float>(v);
 }
 
 // "%d,%d,%d,%d" into x, y, width, height; numbers that are not there stay -1.
@@ -172,9 +172,9 @@ int escapeByte(char first, char second)
 int readPiece(std::istream& in, char* piece)
 {
     in.read(piece, XmlParser::kPieceSize);
-    const int n = int(in.gcount());
-    if (const void* zero = std::memchr(piece, 0, size_t(n)))
-        return int(static_cast<const char*>(zero) - piece);
+    const int n = static_cast<int>(in.gcount());
+    if (const void* zero = std::memchr(piece, 0, static_cast<size_t>(n)))
+        return static_cast<int>(static_cast<const char*>(zero) - piece);
     return n;
 }
 
@@ -190,7 +190,7 @@ void replaceToolTipEscapes(char* text)
         const int byte = escapeByte(text[i], text[i + 1]);
         if (byte < 0)
             continue;
-        text[i] = char(byte);
+        text[i] = static_cast<char>(byte);
         // Drop the second character; the terminator moves along.
         std::memmove(text + i + 1, text + i + 2, length - i - 1);
         --length;
@@ -199,12 +199,12 @@ void replaceToolTipEscapes(char* text)
 
 XmlParser::XmlParser()
 {
-    feed(kRootOpen, int(sizeof kRootOpen - 1), false);
+    feed(kRootOpen, static_cast<int>(sizeof kRootOpen - 1), false);
 }
 
 XmlParser::~XmlParser()
 {
-    feed(kRootClose, int(sizeof kRootClose - 1), true);
+    feed(kRootClose, static_cast<int>(sizeof kRootClose - 1), true);
 }
 
 void XmlParser::warn(const std::string& text) const
@@ -250,7 +250,7 @@ void XmlParser::parse(std::istream& in)
         feedPiece(piece, n, last);
         if (last)
             break;
-        std::memcpy(piece, next, size_t(nextLength));
+        std::memcpy(piece, next, static_cast<size_t>(nextLength));
         n = nextLength;
     }
 }
@@ -297,7 +297,7 @@ void XmlParser::onElementEnd(const char* name)
         m_parameterByName.clear();
         for (size_t i = 0; i < m_parameters.size(); ++i)
         {
-            m_parameters[i].index = int32_t(i);
+            m_parameters[i].index = static_cast<int32_t>(i);
             m_parameterByName.emplace(m_parameters[i].name, i);
         }
     }
@@ -380,7 +380,7 @@ void XmlParser::addResource(const char** attributes)
     if (m_resourceByName.count(r.name))
         return; // the first declaration stays
     if (r.id < 0)
-        r.id = int32_t(1001 + m_resources.size());
+        r.id = static_cast<int32_t>(1001 + m_resources.size());
     m_resourceByName.emplace(r.name, m_resources.size());
     m_resources.push_back(r);
 }
@@ -447,7 +447,7 @@ void XmlParser::addControl(const char* name, const char** attributes)
     // A control with the name of an earlier one takes its place.
     const auto earlier = m_controlByName.find(r.name);
     const size_t position = earlier == m_controlByName.end() ? m_controls.size() : earlier->second;
-    r.index = int32_t(position);
+    r.index = static_cast<int32_t>(position);
 
     if (parameterName)
     {
@@ -463,7 +463,7 @@ void XmlParser::addControl(const char* name, const char** attributes)
             entry.controlIndex = r.index;
             // The entry and its track copies, as far as the list goes.
             const size_t first = found->second;
-            const size_t tracks = entry.nTracks > 0 ? size_t(entry.nTracks) : 0;
+            const size_t tracks = entry.nTracks > 0 ? static_cast<size_t>(entry.nTracks) : 0;
             for (size_t k = 0; k < tracks && first + k < m_parameters.size(); ++k)
                 m_parameters[first + k].controlIndex = r.index;
         }
@@ -491,7 +491,7 @@ int32_t XmlParser::getBackgroundId() const
 
 int XmlParser::getResourceCount() const
 {
-    return int(m_resources.size());
+    return static_cast<int>(m_resources.size());
 }
 
 int XmlParser::getResourceIds(int32_t* ids, int count) const
@@ -500,13 +500,13 @@ int XmlParser::getResourceIds(int32_t* ids, int count) const
         return 0;
     const int n = std::min(count, getResourceCount());
     for (int i = 0; i < n; ++i)
-        ids[i] = m_resources[size_t(i)].id;
+        ids[i] = m_resources[static_cast<size_t>(i)].id;
     return n;
 }
 
 int XmlParser::getControlCount() const
 {
-    return int(m_controls.size());
+    return static_cast<int>(m_controls.size());
 }
 
 int XmlParser::getControls(ControlRecord* records, int count) const
@@ -520,7 +520,7 @@ int XmlParser::getControls(ControlRecord* records, int count) const
 
 int XmlParser::getParameterCount() const
 {
-    return int(m_parameters.size());
+    return static_cast<int>(m_parameters.size());
 }
 
 int XmlParser::getParameters(OpcodeRecord* records, int count) const

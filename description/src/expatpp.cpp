@@ -119,13 +119,11 @@ void expatpp::onNotation(const char*, const char*, const char*, const char*) {}
 void expatpp::onNamespaceStart(const char*, const char*) {}
 void expatpp::onNamespaceEnd(const char*) {}
 
-bool expatpp::feed(const char* data, int length, bool isFinal, bool isLastOfRun)
+bool expatpp::feed(const char* data, int length, bool isFinal, [[maybe_unused]] bool isLastOfRun)
 {
 #ifdef ZARVEX_EXPAT_HAS_REPARSE_DEFERRAL
     if (isLastOfRun)
         XML_SetReparseDeferralEnabled(m_pParser, XML_FALSE);
-#else
-    (void)isLastOfRun;
 #endif
     const XML_Status status = XML_Parse(m_pParser, data, length, isFinal ? 1 : 0);
 #ifdef ZARVEX_EXPAT_HAS_REPARSE_DEFERRAL

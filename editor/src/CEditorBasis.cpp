@@ -17,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformFrame.h"
+#include "standardLib/Text.h"
 
 namespace
 {
@@ -457,8 +458,7 @@ void CEditorBasis::toolTipUtf8(const ControlRecord& record, char* out) const
     OpcodeRecord first;
     if (m_pParameters && m_pParameters->getRecord(0, first) && first.isUtf8)
     {
-        std::strncpy(out, record.ToolTip, kToolTipBytes - 1);
-        out[kToolTipBytes - 1] = 0;
+        standardLib::copyText(out, kToolTipBytes, record.ToolTip);
         return;
     }
     // The escape pairs give Windows-1252 letters; where the system's ANSI code page
@@ -701,10 +701,7 @@ void CEditorBasis::formatValue(float value, char* text, int32_t)
 
 void CEditorBasis::convertEditText(const char* input, char* output, int32_t)
 {
-    if (!output)
-        return;
-    std::strncpy(output, input ? input : "", kTextSize - 1);
-    output[kTextSize - 1] = 0;
+    standardLib::copyText(output, kTextSize, input);
 }
 
 namespace
@@ -732,11 +729,8 @@ void CEditorBasis::editConvert(char* input, char* output, void* userData)
     auto* control = static_cast<CControl*>(userData);
     if (CEditorBasis* editor = editorOf(control))
         editor->convertEditText(input, output, control->getTag());
-    else if (output)
-    {
-        std::strncpy(output, input ? input : "", kTextSize - 1);
-        output[kTextSize - 1] = 0;
-    }
+    else
+        standardLib::copyText(output, kTextSize, input);
 }
 
 CColor CEditorBasis::readColor(const char* text, const CColor& fallback)

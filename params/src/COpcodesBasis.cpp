@@ -72,17 +72,24 @@ float COpcodesBasis::getNormalized(int32_t index) const
     return (getValue(index) - m_pRecords[index].min) * m_pRecords[index].invRange;
 }
 
-void COpcodesBasis::setData(int32_t index, const void* source, int32_t byteCount, int32_t byteOffset)
+size_t COpcodesBasis::dataSpan(int32_t index, const void* other, int32_t byteCount, int32_t byteOffset) const
 {
-    if (!inRange(index) || !source || !m_ppData[index])
-        return;
-    int32_t size = getDataSize(index);
+    if (!inRange(index) || !other || !m_ppData[index])
+        return 0;
+    const int32_t size = getDataSize(index);
     if (byteOffset < 0 || byteOffset >= size || byteCount < 0)
-        return;
+        return 0;
     if (byteCount == 0)
         byteCount = size;
-    byteCount = std::min(byteCount, size - byteOffset);
-    std::memcpy(m_ppData[index] + byteOffset, source, static_cast<size_t>(byteCount));
+    return static_cast<size_t>(std::min(byteCount, size - byteOffset));
+}
+
+void COpcodesBasis::setData(int32_t index, const void* source, int32_t byteCount, int32_t byteOffset)
+{
+    const size_t count = dataSpan(index, source, byteCount, byteOffset);
+    if (count == 0)
+        return;
+    std::memcpy(m_ppData[index] + byteOffset, source, count);
     if (m_pRecords[index].trackChanges)
         markChanged(index);
 }
@@ -98,15 +105,10 @@ void COpcodesBasis::getDataAndClear(int32_t index, void* destination, int32_t by
 
 void COpcodesBasis::getData(int32_t index, void* destination, int32_t byteCount, int32_t byteOffset) const
 {
-    if (!inRange(index) || !destination || !m_ppData[index])
+    const size_t count = dataSpan(index, destination, byteCount, byteOffset);
+    if (count == 0)
         return;
-    int32_t size = getDataSize(index);
-    if (byteOffset < 0 || byteOffset >= size || byteCount < 0)
-        return;
-    if (byteCount == 0)
-        byteCount = size;
-    byteCount = std::min(byteCount, size - byteOffset);
-    std::memcpy(destination, m_ppData[index] + byteOffset, static_cast<size_t>(byteCount));
+    std::memcpy(destination, m_ppData[index] + byteOffset, count);
 }
 
 // The counter is raised before a mark is set and lowered after it is cleared, so

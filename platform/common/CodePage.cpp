@@ -106,19 +106,11 @@ int ansiCodePage()
     return detail::systemAnsiCodePage();
 }
 
-size_t utf8ToCodePage(int codePage, const char* in, char* out, size_t outSize)
+namespace
 {
-    if (!out || outSize == 0)
-        return 0;
-    if (!in)
-    {
-        out[0] = 0;
-        return 0;
-    }
-    if (codePage == kCodePageUtf8)
-        return copyBounded(in, out, outSize);
-    if (codePage != kCodePageWestern)
-        return detail::systemUtf8ToCodePage(codePage, in, out, outSize);
+
+size_t utf8ToWestern(const char* in, char* out, size_t outSize)
+{
     size_t n = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     while (*p && n + 1 < outSize)
@@ -127,19 +119,8 @@ size_t utf8ToCodePage(int codePage, const char* in, char* out, size_t outSize)
     return n;
 }
 
-size_t codePageToUtf8(int codePage, const char* in, char* out, size_t outSize)
+size_t westernToUtf8(const char* in, char* out, size_t outSize)
 {
-    if (!out || outSize == 0)
-        return 0;
-    if (!in)
-    {
-        out[0] = 0;
-        return 0;
-    }
-    if (codePage == kCodePageUtf8)
-        return copyBounded(in, out, outSize);
-    if (codePage != kCodePageWestern)
-        return detail::systemCodePageToUtf8(codePage, in, out, outSize);
     size_t n = 0;
     for (const auto* p = reinterpret_cast<const unsigned char*>(in); *p; ++p)
     {
@@ -155,6 +136,38 @@ size_t codePageToUtf8(int codePage, const char* in, char* out, size_t outSize)
     }
     out[n] = 0;
     return n;
+}
+
+// Either direction: UTF-8 on both sides is a bounded copy, Western (1252) our own
+// table, any other code page the system's.
+size_t convert(int codePage, const char* in, char* out, size_t outSize,
+               size_t (*system)(int, const char*, char*, size_t),
+               size_t (*western)(const char*, char*, size_t))
+{
+    if (!out || outSize == 0)
+        return 0;
+    if (!in)
+    {
+        out[0] = 0;
+        return 0;
+    }
+    if (codePage == kCodePageUtf8)
+        return copyBounded(in, out, outSize);
+    if (codePage != kCodePageWestern)
+        return system(codePage, in, out, outSize);
+    return western(in, out, outSize);
+}
+
+} // namespace
+
+size_t utf8ToCodePage(int codePage, const char* in, char* out, size_t outSize)
+{
+    return convert(codePage, in, out, outSize, detail::systemUtf8ToCodePage, utf8ToWestern);
+}
+
+size_t codePageToUtf8(int codePage, const char* in, char* out, size_t outSize)
+{
+    return convert(codePage, in, out, outSize, detail::systemCodePageToUtf8, westernToUtf8);
 }
 
 } // namespace platform

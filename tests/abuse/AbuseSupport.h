@@ -264,7 +264,8 @@ inline int32_t stepsOf(int32_t index)
 
 inline float loadBigEndian(const unsigned char* p)
 {
-    uint32_t word = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    uint32_t word = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+                    (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
     float value;
     std::memcpy(&value, &word, 4);
     return value;

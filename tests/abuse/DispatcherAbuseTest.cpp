@@ -754,7 +754,8 @@ TEST(Dispatcher, EveryOpcodeWithEdgeArguments)
     // Pointer opcodes with null only (their pointers are records a host must fill).
     for (int32_t op :
          {effSetChunk, effGetChunk, effEditGetRect, effSetSpeakerArrangement, effGetSpeakerArrangement})
-        for (intptr_t value : {intptr_t(0), intptr_t(-1), intptr_t(INT32_MAX), INTPTR_MIN})
+        for (intptr_t value : {static_cast<intptr_t>(0), static_cast<intptr_t>(-1),
+                               static_cast<intptr_t>(INT32_MAX), INTPTR_MIN})
             EXPECT_EQ(host.dispatch(
                           op, 0, op == effGetSpeakerArrangement || op == effSetSpeakerArrangement ? 0 : value,
                           nullptr, 0.0f),

@@ -95,7 +95,7 @@ class Flanger
         outGain_ = 1.0f;
     }
 
-    // --- user parameters (physical values) ---
+    // ---- user parameters (physical values) ----
     void setShape(float v)
     {
         int m = static_cast<int>(v);
@@ -214,7 +214,7 @@ class Flanger
     }
 
   private:
-    // --- oscillator ---
+    // ---- oscillator ----
     void lfoRate(float r)
     {
         rate_ = r;
@@ -301,7 +301,7 @@ class Flanger
             k.position -= T_;
     }
 
-    // --- modulated line ---
+    // ---- modulated line ----
     float lineTick(Channel& k, float u, float lfoValue)
     {
         const float fL = static_cast<float>(L_);
@@ -356,7 +356,7 @@ class Flanger
         return y;
     }
 
-    // --- blend line ---
+    // ---- blend line ----
     float blendTick(Channel& k, float u)
     {
         const float y = k.bRing[k.bReadIdx];

@@ -3,6 +3,7 @@
 #include "algo/Sine.h"
 
 #include "ReferenceFlanger.h"
+#include "standardLib/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 namespace
 {
 constexpr int B = 1024;
-constexpr double kPi = 3.14159265358979323846;
+using standardLib::kPi;
 
 // The oscillator's own sine (held to the correctly rounded sine in SineTest): the
 // reference must use the same one to match bit for bit.

@@ -48,10 +48,10 @@ class PluginDescription : public ::testing::Test
         m_reader.parse(in);
         m_warnings = testing::internal::GetCapturedStderr();
         m_output = testing::internal::GetCapturedStdout();
-        m_parameters.resize(size_t(m_reader.getParameterCount()));
-        m_reader.getParameters(m_parameters.data(), int(m_parameters.size()));
-        m_controls.resize(size_t(m_reader.getControlCount()));
-        m_reader.getControls(m_controls.data(), int(m_controls.size()));
+        m_parameters.resize(static_cast<size_t>(m_reader.getParameterCount()));
+        m_reader.getParameters(m_parameters.data(), static_cast<int>(m_parameters.size()));
+        m_controls.resize(static_cast<size_t>(m_reader.getControlCount()));
+        m_reader.getControls(m_controls.data(), static_cast<int>(m_controls.size()));
     }
 
     const ControlRecord* control(const char* name) const
@@ -83,7 +83,7 @@ TEST_F(PluginDescription, DescriptorsAreTheParameterTable)
         const OpcodeRecord& p = m_parameters[i];
         const Descriptor& d = kDescriptors[i];
         SCOPED_TRACE(d.name);
-        EXPECT_EQ(p.index, int32_t(i));
+        EXPECT_EQ(p.index, static_cast<int32_t>(i));
         EXPECT_STREQ(p.name, d.name);
         EXPECT_STREQ(p.friendlyName, d.friendlyName);
         EXPECT_STREQ(p.label, d.label);
@@ -98,7 +98,8 @@ TEST_F(PluginDescription, DescriptorsAreTheParameterTable)
         EXPECT_FALSE(p.isUtf8);
         // Host-visible names fit the interface's eight characters.
         EXPECT_LE(std::strlen(p.friendlyName), 8u);
-        EXPECT_NEAR((double(p.max) - double(p.min)) / double(p.step), d.stepCount, 1e-3);
+        EXPECT_NEAR((static_cast<double>(p.max) - static_cast<double>(p.min)) / static_cast<double>(p.step),
+                    d.stepCount, 1e-3);
     }
 }
 
@@ -175,7 +176,7 @@ TEST_F(PluginDescription, ControlsAreDistinctPlacedAndExplained)
     {
         const ControlRecord& c = m_controls[i];
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.index, int32_t(i));
+        EXPECT_EQ(c.index, static_cast<int32_t>(i));
         names.insert(c.name);
         EXPECT_GE(c.x, 0);
         EXPECT_GE(c.y, 0);

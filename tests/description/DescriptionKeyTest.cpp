@@ -20,7 +20,7 @@ std::string hex(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(char(std::stoul(text.substr(i, 2), nullptr, 16)));
+        out.push_back(static_cast<char>(std::stoul(text.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -195,7 +195,8 @@ TEST(EmbeddedResources, DescriptionDeciphersBackToTheTextAndItsPadding)
 
 uint32_t bigEndian(const unsigned char* p)
 {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 TEST(EmbeddedResources, BitmapsArePngsOfTheirSizes)

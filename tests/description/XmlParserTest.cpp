@@ -22,25 +22,25 @@ void parseText(XmlParser& reader, const std::string& text)
 
 std::vector<OpcodeRecord> parameters(const XmlParser& reader)
 {
-    std::vector<OpcodeRecord> out(size_t(reader.getParameterCount()));
+    std::vector<OpcodeRecord> out(static_cast<size_t>(reader.getParameterCount()));
     if (!out.empty())
-        reader.getParameters(out.data(), int(out.size()));
+        reader.getParameters(out.data(), static_cast<int>(out.size()));
     return out;
 }
 
 std::vector<ControlRecord> controls(const XmlParser& reader)
 {
-    std::vector<ControlRecord> out(size_t(reader.getControlCount()));
+    std::vector<ControlRecord> out(static_cast<size_t>(reader.getControlCount()));
     if (!out.empty())
-        reader.getControls(out.data(), int(out.size()));
+        reader.getControls(out.data(), static_cast<int>(out.size()));
     return out;
 }
 
 std::vector<int32_t> resourceIds(const XmlParser& reader)
 {
-    std::vector<int32_t> out(size_t(reader.getResourceCount()));
+    std::vector<int32_t> out(static_cast<size_t>(reader.getResourceCount()));
     if (!out.empty())
-        reader.getResourceIds(out.data(), int(out.size()));
+        reader.getResourceIds(out.data(), static_cast<int>(out.size()));
     return out;
 }
 
@@ -106,7 +106,7 @@ TEST(XmlParser, ParametersAreSortedStablyByStyleAndNumbered)
     {
         EXPECT_STREQ(p[i].name, order[i]);
         EXPECT_EQ(p[i].style, styles[i]);
-        EXPECT_EQ(p[i].index, int32_t(i));
+        EXPECT_EQ(p[i].index, static_cast<int32_t>(i));
     }
 }
 
@@ -612,9 +612,9 @@ TEST(XmlParser, ZeroByteEndsTheText)
 TEST(XmlParser, ZeroByteInALaterPiece)
 {
     std::string text = "<template>";
-    text.append(size_t(XmlParser::kPieceSize) + 100 - text.size() - 16, ' ');
+    text.append(static_cast<size_t>(XmlParser::kPieceSize) + 100 - text.size() - 16, ' ');
     text += "<knob name=\"k\"/>";
-    ASSERT_EQ(text.size(), size_t(XmlParser::kPieceSize) + 100);
+    ASSERT_EQ(text.size(), static_cast<size_t>(XmlParser::kPieceSize) + 100);
     text.push_back('\0');
     text.append(3000, '<');
     std::istringstream in(text, std::ios::binary);
@@ -626,7 +626,8 @@ TEST(XmlParser, ZeroByteInALaterPiece)
 
 TEST(XmlParser, TextsAroundThePieceSizeAreReadWhole)
 {
-    for (size_t length : {size_t(511), size_t(512), size_t(513), size_t(1024), size_t(1500)})
+    for (size_t length : {static_cast<size_t>(511), static_cast<size_t>(512), static_cast<size_t>(513),
+                          static_cast<size_t>(1024), static_cast<size_t>(1500)})
     {
         const std::string head = "<template><knob name=\"first\"/>";
         const std::string tail = "<knob name=\"last\"/></template>";

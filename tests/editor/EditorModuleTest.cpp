@@ -119,7 +119,7 @@ class EditorThroughModule : public host_support::PluginTest
     {
         for (int32_t y = c.top; y < c.bottom; ++y)
             for (int32_t x = c.left; x < c.right; ++x)
-                if (a[size_t(y * width + x)] != b[size_t(y * width + x)])
+                if (a[static_cast<size_t>(y * width + x)] != b[static_cast<size_t>(y * width + x)])
                     return true;
         return false;
     }
@@ -212,7 +212,8 @@ TEST_F(EditorThroughModule, KnobDragIsAutomatedAndChangesTheParameter)
     EXPECT_EQ(lastAutomated, after);
     EXPECT_EQ(host.callCount(audioMasterBeginEdit), 1u);
     EXPECT_EQ(host.callCount(audioMasterEndEdit), 1u);
-    EXPECT_EQ(control("EditLfoDepth").text, std::to_string(int(std::lround(physical(2, after)))) + ".0 %");
+    EXPECT_EQ(control("EditLfoDepth").text,
+              std::to_string(static_cast<int>(std::lround(physical(2, after)))) + ".0 %");
 }
 
 TEST_F(EditorThroughModule, HostChangeMovesTheKnobAndItsField)

@@ -51,7 +51,7 @@ TEST_F(ScaleMenu, OpensOnTheBackgroundOnlyAndARefusedSizeKeepsTheWindow)
     click(host, 20, 10, kRight);
     const Pixels menu = pixels(host);
     EXPECT_NE(menu.data, plain.data);
-    EXPECT_NE(menu.data[size_t(40 * 189 + 50)], plain.data[size_t(40 * 189 + 50)]);
+    EXPECT_NE(menu.data[static_cast<size_t>(40 * 189 + 50)], plain.data[static_cast<size_t>(40 * 189 + 50)]);
 
     host.clearCalls();
     click(host, 50, rowMiddle(10, 4, 1)); // "200 %"

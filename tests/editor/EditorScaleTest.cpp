@@ -125,7 +125,8 @@ TEST_F(ScaledEditor, ShapeAndResetAnswerWhereTheyAreDrawnAtTwo)
     bool changed = false;
     for (int y = 440; y < 472; ++y)
         for (int x = 124; x < 150; ++x)
-            changed = changed || before.data[size_t(y * 378 + x)] != after.data[size_t(y * 378 + x)];
+            changed = changed || before.data[static_cast<size_t>(y * 378 + x)] !=
+                                     after.data[static_cast<size_t>(y * 378 + x)];
     EXPECT_TRUE(changed);
 
     host.setParameter(4, 0.1f);

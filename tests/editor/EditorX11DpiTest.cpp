@@ -6,9 +6,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "HostSupport.h"
-#include "XServerForTests.h"
+#include "EditorX11Support.h"
 
 namespace
 {
@@ -26,17 +26,14 @@ void PrintTo(const Dpi& dpi, std::ostream* out)
     *out << dpi.name;
 }
 
-class EditorX11Dpi : public host_support::PluginTest, public ::testing::WithParamInterface<Dpi>
+class EditorX11Dpi : public editor_x11::X11PluginTest, public ::testing::WithParamInterface<Dpi>
 {
   protected:
     void SetUp() override
     {
-        xtest::XServer& server = xtest::XServer::privateInstance();
-        if (!server.available())
-            GTEST_SKIP() << "X11 tests skipped: " << server.why();
-        PluginTest::SetUp();
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
+        connect(xtest::XServer::privateInstance());
+        if (!display)
+            return;
         const std::string text = GetParam().resources;
         XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(text.c_str()),
@@ -44,18 +41,10 @@ class EditorX11Dpi : public host_support::PluginTest, public ::testing::WithPara
         XSync(display, False);
         window = xtest::makeHostWindow(display, 400, 520);
     }
-    void TearDown() override
+    void beforeDisconnect() override
     {
-        if (!display)
-            return;
-        host.close();
         XDeleteProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER);
-        XDestroyWindow(display, window);
-        XCloseDisplay(display);
     }
-
-    Display* display = nullptr;
-    Window window = 0;
 };
 
 TEST_P(EditorX11Dpi, OpensAtTheScaleOfTheDisplaysDpi)
@@ -65,16 +54,11 @@ TEST_P(EditorX11Dpi, OpensAtTheScaleOfTheDisplaysDpi)
     EXPECT_EQ(rect->right - rect->left, GetParam().width);
     EXPECT_EQ(rect->bottom - rect->top, GetParam().height);
 
-    ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window))), 1);
-    XSync(display, False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(display, window, &root, &parent, &children, &count));
-    ASSERT_EQ(count, 1u);
+    ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, editor_x11::idOf(window)), 1);
+    const std::vector<Window> children = editor_x11::childrenOf(display, window);
+    ASSERT_EQ(children.size(), 1u);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, children[0], &attributes);
-    XFree(children);
     EXPECT_EQ(attributes.width, GetParam().width);
     EXPECT_EQ(attributes.height, GetParam().height);
     host.dispatch(effEditClose);

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "HostSupport.h"
-#include "XServerForTests.h"
+#include "EditorX11Support.h"
 
 namespace
 {
@@ -34,33 +34,20 @@ std::string nameOf(const ::testing::TestParamInfo<Then>& info)
     return kNames[static_cast<int>(info.param)];
 }
 
-void* idOf(Window window)
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(window));
-}
+using editor_x11::idOf;
 
-class EditorX11ParentGone : public host_support::PluginTest, public ::testing::WithParamInterface<Then>
+class EditorX11ParentGone : public editor_x11::X11PluginTest, public ::testing::WithParamInterface<Then>
 {
   protected:
     void SetUp() override
     {
-        xtest::XServer& server = xtest::XServer::instance();
-        if (!server.available())
-            GTEST_SKIP() << "X11 tests skipped: " << server.why();
-        PluginTest::SetUp();
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
+        X11PluginTest::SetUp();
+        if (!display)
+            return;
         g_hostErrors = 0;
         previous = XSetErrorHandler(&hostHandler);
     }
-    void TearDown() override
-    {
-        if (!display)
-            return;
-        host.close();
-        XSetErrorHandler(previous);
-        XCloseDisplay(display);
-    }
+    void beforeDisconnect() override { XSetErrorHandler(previous); }
     // The editor's window inside parent, once it shows the background.
     bool drawnIn(Window parent)
     {
@@ -68,18 +55,11 @@ class EditorX11ParentGone : public host_support::PluginTest, public ::testing::W
             display, [&] { host.dispatch(effEditIdle); },
             [&]
             {
-                Window root = 0, up = 0, *children = nullptr;
-                unsigned count = 0;
-                if (!XQueryTree(display, parent, &root, &up, &children, &count))
-                    return false;
-                const bool drawn = count == 1 && xtest::windowPixel(display, children[0], 94, 8) != 0;
-                if (children)
-                    XFree(children);
-                return drawn;
+                const std::vector<Window> children = editor_x11::childrenOf(display, parent);
+                return children.size() == 1 && xtest::windowPixel(display, children[0], 94, 8) != 0;
             });
     }
 
-    Display* display = nullptr;
     XErrorHandler previous = nullptr;
 };
 

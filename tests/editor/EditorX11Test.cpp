@@ -6,63 +6,29 @@
 #include <cstring>
 #include <vector>
 
-#include "HostSupport.h"
-#include "XServerForTests.h"
-#include "editor/HeadlessAccess.h"
+#include "EditorX11Support.h"
 
 namespace
 {
 
-std::vector<Window> childrenOf(Display* display, Window w)
-{
-    XSync(display, False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> out;
-    if (XQueryTree(display, w, &root, &parent, &children, &count))
-    {
-        out.assign(children, children + count);
-        if (children)
-            XFree(children);
-    }
-    return out;
-}
+using editor_x11::childrenOf;
+using editor_x11::idOf;
 
-class EditorX11Test : public host_support::PluginTest
+class EditorX11Test : public editor_x11::X11PluginTest
 {
   protected:
     void SetUp() override
     {
-        xtest::XServer& server = xtest::XServer::instance();
-        if (!server.available())
-            GTEST_SKIP() << "X11 tests skipped: " << server.why();
-        PluginTest::SetUp();
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        window = xtest::makeHostWindow(display, 189, 250);
-    }
-    void TearDown() override
-    {
-        if (!display)
-            return;
-        host.close(); // closes an editor still open
-        XDestroyWindow(display, window);
-        XCloseDisplay(display);
+        X11PluginTest::SetUp();
+        if (display)
+            window = xtest::makeHostWindow(display, 189, 250);
     }
 
     HeadlessControl control(const char* name)
     {
-        HeadlessControlCount count{};
-        host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessControlCount, &count);
-        for (int32_t i = 0; i < count.records; ++i)
-        {
-            HeadlessControl c{};
-            c.index = i;
-            if (host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessControlInfo, &c) == 1 &&
-                std::strcmp(c.name, name) == 0)
+        for (const HeadlessControl& c : controls())
+            if (std::strcmp(c.name, name) == 0)
                 return c;
-        }
         ADD_FAILURE() << "no control " << name;
         return HeadlessControl{};
     }
@@ -71,15 +37,12 @@ class EditorX11Test : public host_support::PluginTest
         return xtest::waitFor(
             display, [&] { host.dispatch(effEditIdle); }, done);
     }
-
-    Display* display = nullptr;
-    Window window = 0;
 };
 
 TEST_F(EditorX11Test, OpensAsChildDragsAndClosesWithoutTrace)
 {
     ASSERT_TRUE(childrenOf(display, window).empty());
-    ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window))), 1);
+    ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, idOf(window)), 1);
     std::vector<Window> children = childrenOf(display, window);
     ASSERT_EQ(children.size(), 1u);
     const Window editorWindow = children[0];

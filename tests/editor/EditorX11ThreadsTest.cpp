@@ -14,29 +14,18 @@
 #include <thread>
 #include <vector>
 
-#include "HostSupport.h"
-#include "XServerForTests.h"
-#include "editor/HeadlessAccess.h"
+#include "EditorX11Support.h"
 
 namespace
 {
 
-void* idOf(Window window)
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(window));
-}
+using editor_x11::idOf;
 
 // The only child of parent (the editor's window), or 0.
 Window editorWindowIn(Display* display, Window parent)
 {
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, parent, &root, &up, &children, &count) && count == 1)
-        found = children[0];
-    if (children)
-        XFree(children);
-    return found;
+    const std::vector<Window> children = editor_x11::childrenOf(display, parent);
+    return children.size() == 1 ? children[0] : 0;
 }
 
 // Every pixel of the window as 0xRRGGBB, row by row.
@@ -54,45 +43,27 @@ std::vector<uint32_t> windowPixels(Display* display, Window window, int width, i
     return pixels;
 }
 
-class EditorX11Threads : public host_support::PluginTest
+class EditorX11Threads : public editor_x11::X11PluginTest
 {
   protected:
     void SetUp() override
     {
-        xtest::XServer& server = xtest::XServer::instance();
-        if (!server.available())
-            GTEST_SKIP() << "X11 tests skipped: " << server.why();
-        PluginTest::SetUp();
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
+        X11PluginTest::SetUp();
+        if (!display)
+            return;
         window = xtest::makeHostWindow(display, 189, 250);
         host.setSampleRate(48000.0f);
         host.setBlockSize(256);
         host.resume();
-    }
-    void TearDown() override
-    {
-        if (!display)
-            return;
-        host.close();
-        XDestroyWindow(display, window);
-        XCloseDisplay(display);
     }
 
     // Knob rectangles of the open editor (window thread).
     std::vector<HeadlessControl> knobs()
     {
         std::vector<HeadlessControl> found;
-        HeadlessControlCount count{};
-        host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessControlCount, &count);
-        for (int32_t i = 0; i < count.records; ++i)
-        {
-            HeadlessControl c{};
-            c.index = i;
-            if (host.dispatch(effVendorSpecific, kHeadlessCallIndex, kHeadlessControlInfo, &c) == 1 &&
-                c.built && std::strstr(c.kind, "Knob"))
+        for (const HeadlessControl& c : controls())
+            if (c.built && std::strstr(c.kind, "Knob"))
                 found.push_back(c);
-        }
         return found;
     }
     // Drags the knob up or down with the pointer, idling between the steps.
@@ -129,9 +100,6 @@ class EditorX11Threads : public host_support::PluginTest
         }
         return editor ? windowPixels(display, editor, 189, 250) : std::vector<uint32_t>{};
     }
-
-    Display* display = nullptr;
-    Window window = 0;
 };
 
 TEST_F(EditorX11Threads, WindowControlAndAudioThreadsLeaveTheEditorShowingTheTable)

@@ -88,7 +88,7 @@ TEST_F(PluginWiring, WithoutItsDescriptionThePluginReportsItAndWorksWithoutEdito
     std::vector<std::vector<float>> audio(6, std::vector<float>(256, 0.25f));
     float* channels[6];
     for (int c = 0; c < 6; ++c)
-        channels[c] = audio[size_t(c)].data();
+        channels[c] = audio[static_cast<size_t>(c)].data();
     effect->processReplacing(effect, channels, channels, 256);
     for (float sample : audio[0])
         ASSERT_TRUE(std::isfinite(sample));

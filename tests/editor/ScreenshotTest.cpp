@@ -28,10 +28,11 @@ std::vector<uint32_t> readRgb(const std::string& path, int& width, int& height)
     std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
         return out;
-    width = int(image.width);
-    height = int(image.height);
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
     for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-        out.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
+        out.push_back(static_cast<uint32_t>(bytes[i]) << 16 | static_cast<uint32_t>(bytes[i + 1]) << 8 |
+                      bytes[i + 2]);
     return out;
 }
 
@@ -67,7 +68,7 @@ int run(const std::vector<std::string>& args, std::string& err)
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     std::ostringstream out, errors;
-    int code = render::runCommandLine(int(argv.size()), argv.data(), out, errors);
+    int code = render::runCommandLine(static_cast<int>(argv.size()), argv.data(), out, errors);
     err = errors.str();
     return code;
 }

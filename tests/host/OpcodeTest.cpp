@@ -339,7 +339,8 @@ TEST_F(PluginTest, BadRequestsChangeNothing)
         host.dispatch(effGetParamName, index, 0, text);
         EXPECT_STREQ(text, "");
     }
-    for (intptr_t program : {intptr_t(-1), intptr_t(10), intptr_t(INT_MAX), intptr_t(INT64_MAX)})
+    for (intptr_t program : {static_cast<intptr_t>(-1), static_cast<intptr_t>(10),
+                             static_cast<intptr_t>(INT_MAX), static_cast<intptr_t>(INT64_MAX)})
         host.dispatch(effSetProgram, 0, program);
     EXPECT_EQ(host.program(), 0);
 

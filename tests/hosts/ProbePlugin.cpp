@@ -7,12 +7,13 @@
 // It writes "processed N" and "first_signal S" (-1: none) to the file named by
 // ZARVEX_PROBE_LOG as soon as the first sound arrives (a host that dies before it
 // closes its plug-ins still leaves the log), and again at close.
-#include "vst/AEffect.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "standardLib/Text.h"
+#include "vst/AEffect.h"
 
 namespace
 {
@@ -45,14 +46,6 @@ void writeLog(const Probe& probe)
     }
 }
 
-void copyText(void* ptr, const char* text, size_t capacity)
-{
-    if (!ptr)
-        return;
-    std::strncpy(static_cast<char*>(ptr), text, capacity - 1);
-    static_cast<char*>(ptr)[capacity - 1] = '\0';
-}
-
 intptr_t VST_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t, intptr_t, void* ptr, float)
 {
     Probe* probe = probeOf(effect);
@@ -63,10 +56,10 @@ intptr_t VST_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t, intptr_
         delete probe;
         return 1;
     case effGetEffectName:
-        copyText(ptr, "ZarvexProbe", kVstMaxEffectNameLen + 1);
+        standardLib::copyText(static_cast<char*>(ptr), kVstMaxEffectNameLen + 1, "ZarvexProbe");
         return 1;
     case effGetVendorString:
-        copyText(ptr, "Zarvex tests", kVstMaxVendorStrLen + 1);
+        standardLib::copyText(static_cast<char*>(ptr), kVstMaxVendorStrLen + 1, "Zarvex tests");
         return 1;
     case effGetPlugCategory:
         return kPlugCategEffect;

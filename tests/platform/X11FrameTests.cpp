@@ -58,22 +58,18 @@ class Recorder : public platform::IPlatformFrameCallback
     std::vector<Event> events;
 };
 
-class X11FrameTest : public ::testing::Test
+class X11FrameTest : public xtest::HostWindowTest<>
 {
   protected:
     void SetUp() override
     {
-        xtest::XServer& server = xtest::XServer::instance();
-        if (!server.available())
-            GTEST_SKIP() << "X11 tests skipped: " << server.why();
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        host = xtest::makeHostWindow(display, 300, 200);
+        openHostWindow(300, 200);
+        if (!display)
+            return;
         platform::setFrameBackend(platform::FrameBackend::System);
-        frame = platform::createPlatformFrame(reinterpret_cast<void*>(static_cast<uintptr_t>(host)), 120, 80,
-                                              &recorder);
+        frame = platform::createPlatformFrame(xtest::idOf(host), 120, 80, &recorder);
         ASSERT_NE(frame, nullptr);
-        child = static_cast<Window>(reinterpret_cast<uintptr_t>(frame->nativeHandle()));
+        child = xtest::windowOf(frame->nativeHandle());
         // Wait for the first expose: the child is mapped and viewable.
         ASSERT_TRUE(xtest::waitFor(
             display, [&] { frame->processEvents(); }, [&] { return !recorder.exposed.empty(); }));
@@ -81,11 +77,7 @@ class X11FrameTest : public ::testing::Test
     void TearDown() override
     {
         delete frame;
-        if (display)
-        {
-            XDestroyWindow(display, host);
-            XCloseDisplay(display);
-        }
+        closeHostWindow();
     }
     bool pump(char kind)
     {
@@ -93,8 +85,6 @@ class X11FrameTest : public ::testing::Test
             display, [&] { frame->processEvents(); }, [&] { return recorder.find(kind) != nullptr; });
     }
 
-    Display* display = nullptr;
-    Window host = 0;
     Window child = 0;
     platform::IPlatformFrame* frame = nullptr;
     Recorder recorder;
@@ -215,7 +205,7 @@ TEST(X11FrameFactory, AStaleParentGivesNoFrameInsteadOfEndingTheProcess)
     Recorder recorder;
     platform::setFrameBackend(platform::FrameBackend::System);
     platform::IPlatformFrame* frame =
-        platform::createPlatformFrame(reinterpret_cast<void*>(uintptr_t(0x7FFFFFF)), 10, 10, &recorder);
+        platform::createPlatformFrame(xtest::idOf(0x7FFFFFF), 10, 10, &recorder);
     EXPECT_EQ(frame, nullptr);
     delete frame;
 }

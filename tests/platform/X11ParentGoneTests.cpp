@@ -44,22 +44,19 @@ enum class Then
     ResizeAndFocus // the other window calls, then close
 };
 
-class X11ParentGone : public ::testing::TestWithParam<Then>
+class X11ParentGone : public xtest::HostWindowTest<::testing::TestWithParam<Then>>
 {
   protected:
     void SetUp() override
     {
-        xtest::XServer& server = xtest::XServer::instance();
-        if (!server.available())
-            GTEST_SKIP() << "X11 tests skipped: " << server.why();
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
+        xtest::connect(xtest::XServer::instance(), display);
+        if (!display)
+            return;
         g_hostErrors = 0;
         previous = XSetErrorHandler(&hostHandler);
         host = xtest::makeHostWindow(display, 200, 100);
         platform::setFrameBackend(platform::FrameBackend::System);
-        frame = platform::createPlatformFrame(reinterpret_cast<void*>(static_cast<uintptr_t>(host)), 120, 80,
-                                              &counter);
+        frame = platform::createPlatformFrame(xtest::idOf(host), 120, 80, &counter);
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(xtest::waitFor(
             display, [&] { frame->processEvents(); }, [&] { return counter.draws > 0; }));
@@ -68,15 +65,12 @@ class X11ParentGone : public ::testing::TestWithParam<Then>
     {
         delete frame;
         if (display)
-        {
             XSetErrorHandler(previous);
-            XCloseDisplay(display);
-        }
+        host = 0; // the test destroyed it
+        closeHostWindow();
     }
 
-    Display* display = nullptr;
     XErrorHandler previous = nullptr;
-    Window host = 0;
     platform::IPlatformFrame* frame = nullptr;
     Counter counter;
     uint32_t pixels[120 * 80] = {};
@@ -136,18 +130,16 @@ INSTANTIATE_TEST_SUITE_P(Orders, X11ParentGone,
 // the host's handler, not ours.
 TEST(X11ErrorHandler, TheHostsErrorsReachTheHostWhileTheEditorIsOpen)
 {
-    xtest::XServer& server = xtest::XServer::instance();
-    if (!server.available())
-        GTEST_SKIP() << "X11 tests skipped: " << server.why();
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
+    Display* display = nullptr;
+    xtest::connect(xtest::XServer::instance(), display);
+    if (!display)
+        return;
     g_hostErrors = 0;
     XErrorHandler previous = XSetErrorHandler(&hostHandler);
     Window host = xtest::makeHostWindow(display, 200, 100);
     Counter counter;
     platform::setFrameBackend(platform::FrameBackend::System);
-    platform::IPlatformFrame* frame = platform::createPlatformFrame(
-        reinterpret_cast<void*>(static_cast<uintptr_t>(host)), 50, 50, &counter);
+    platform::IPlatformFrame* frame = platform::createPlatformFrame(xtest::idOf(host), 50, 50, &counter);
     ASSERT_NE(frame, nullptr);
     uint32_t pixels[50 * 50] = {};
     frame->present(pixels, 50, 50, 50, platform::Rect{0, 0, 50, 50});

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -168,5 +171,50 @@ inline void pointerTo(Display* display, Window w, int x, int y)
     XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
     XSync(display, False);
 }
+
+// For a window test: skips without an X server, else connects display to it.
+inline void connect(XServer& server, Display*& display)
+{
+    if (!server.available())
+        GTEST_SKIP() << "X11 tests skipped: " << server.why();
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+}
+
+// A window as the platform frame and effEditOpen take it, and back.
+inline void* idOf(Window window)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(window));
+}
+inline Window windowOf(void* id)
+{
+    return static_cast<Window>(reinterpret_cast<uintptr_t>(id));
+}
+
+// A test with a connection to the X server and a window standing in for the host's.
+template <typename Base = ::testing::Test> class HostWindowTest : public Base
+{
+  protected:
+    // Skips without an X server, else connects and maps a host window of the size.
+    void openHostWindow(unsigned width, unsigned height)
+    {
+        connect(XServer::instance(), display);
+        if (display)
+            host = makeHostWindow(display, width, height);
+    }
+    // The host window (unless host was cleared) and the connection go.
+    void closeHostWindow()
+    {
+        if (!display)
+            return;
+        if (host)
+            XDestroyWindow(display, host);
+        XCloseDisplay(display);
+        display = nullptr;
+    }
+
+    Display* display = nullptr;
+    Window host = 0;
+};
 
 } // namespace xtest

@@ -54,7 +54,8 @@ TEST(FactoryBank, DecodesToThePublishedPrograms)
         for (int v = 0; v < 6; ++v)
         {
             const unsigned char* w = record + 4 * v;
-            uint32_t bits = (uint32_t(w[0]) << 24) | (uint32_t(w[1]) << 16) | (uint32_t(w[2]) << 8) | w[3];
+            uint32_t bits = (static_cast<uint32_t>(w[0]) << 24) | (static_cast<uint32_t>(w[1]) << 16) |
+                            (static_cast<uint32_t>(w[2]) << 8) | w[3];
             EXPECT_EQ(bits, kFactory[p].bits[v]) << "program " << p << " value " << v;
         }
         const char* name = reinterpret_cast<const char*>(record + 24);

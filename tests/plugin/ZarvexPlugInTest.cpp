@@ -8,6 +8,7 @@
 
 #include "PluginTestSupport.h"
 #include "algo/ChannelCodes.h"
+#include "standardLib/MathConstants.h"
 
 using namespace testing_support;
 
@@ -127,7 +128,7 @@ TEST(ZarvexPlugIn, SetParameterQuantisesAndTellsTheEditor)
     p->setParameter(kReset, 1.0f); // editor-only entry: raw value, passed on unchanged
     EXPECT_EQ(p->table().getValue(kReset), 1.0f);
     EXPECT_EQ(p->getParameter(kReset), 1.0f);
-    EXPECT_EQ(editor->updates.back(), std::make_pair(int32_t(kReset), 1.0f));
+    EXPECT_EQ(editor->updates.back(), std::make_pair(static_cast<int32_t>(kReset), 1.0f));
 
     p->setParameter(7, 0.5f);
     p->setParameter(-1, 0.5f);
@@ -619,7 +620,7 @@ VstSpeakerArrangement* arrangement(int32_t channels)
     AudioEffectX::allocateArrangement(&a, channels);
     for (int32_t i = 0; i < channels; ++i)
     {
-        speakerAt(a, i)->azimuth = 3.14159265f / 4.0f;
+        speakerAt(a, i)->azimuth = standardLib::kPiF / 4.0f;
         speakerAt(a, i)->radius = 1.0f;
     }
     return a;
@@ -668,7 +669,7 @@ struct SpeakerCase
 
 TEST(ZarvexPlugInSpeakers, Classification)
 {
-    const float pi = 3.14159265f;
+    const float pi = standardLib::kPiF;
     const SpeakerCase cases[] = {
         {3 * pi / 4, 0, 1, kPositionLeft},
         {pi / 4, 0, 1, kPositionRight},

@@ -87,11 +87,11 @@ TEST(CBitmapTest, BlitCopiesFromTheSourceOffsetAndStaysInsideTheSource)
     CBitmap b(4, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            b.getPixels()[y * 4 + x] = 0xFF000000u | uint32_t(x + 16 * y);
+            b.getPixels()[y * 4 + x] = 0xFF000000u | static_cast<uint32_t>(x + 16 * y);
     CDrawContext c(10, 10);
     b.draw(&c, CRect(1, 1, 9, 9), CPoint(2, 1));
-    EXPECT_EQ(rgb(c.getPixel(1, 1)), uint32_t(2 + 16 * 1));
-    EXPECT_EQ(rgb(c.getPixel(2, 3)), uint32_t(3 + 16 * 3));
+    EXPECT_EQ(rgb(c.getPixel(1, 1)), static_cast<uint32_t>(2 + 16 * 1));
+    EXPECT_EQ(rgb(c.getPixel(2, 3)), static_cast<uint32_t>(3 + 16 * 3));
     // Beyond the bitmap's right and bottom edge nothing is drawn.
     EXPECT_EQ(rgb(c.getPixel(3, 1)), 0u);
     EXPECT_EQ(rgb(c.getPixel(1, 4)), 0u);

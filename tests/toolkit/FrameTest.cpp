@@ -31,7 +31,8 @@ class ProbeView : public CView
     void draw(CDrawContext* context) override
     {
         ++draws;
-        context->setFillColor(MakeCColor(uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)));
+        context->setFillColor(MakeCColor(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                                         static_cast<uint8_t>(color)));
         context->fillRect(size);
         setDirty(false);
     }

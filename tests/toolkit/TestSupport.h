@@ -49,7 +49,8 @@ inline CBitmap* solidBitmap(int32_t w, int32_t h, uint32_t argb)
 // Opaque colour whose red/green bytes encode n (distinct for every frame of a strip).
 inline uint32_t codeColor(int32_t n)
 {
-    return 0xFF000000u | (uint32_t(n & 0xFF) << 16) | (uint32_t(255 - (n & 0xFF)) << 8) | 0x40u;
+    return 0xFF000000u | (static_cast<uint32_t>(n & 0xFF) << 16) |
+           (static_cast<uint32_t>(255 - (n & 0xFF)) << 8) | 0x40u;
 }
 
 // A filmstrip of frames frames of w x h pixels, frame i painted codeColor(i).

@@ -132,7 +132,8 @@ TEST(AudioEffect, ProgramNumbersOutsideTheBankNeverArrive)
 {
     TalkativeEffect effect;
     AEffect* e = effect.getAeffect();
-    for (intptr_t program : {intptr_t(-1), intptr_t(0), intptr_t(3), intptr_t(4), intptr_t(1) << 40})
+    for (intptr_t program : {static_cast<intptr_t>(-1), static_cast<intptr_t>(0), static_cast<intptr_t>(3),
+                             static_cast<intptr_t>(4), static_cast<intptr_t>(1) << 40})
         e->dispatcher(e, effSetProgram, 0, program, nullptr, 0.0f);
     EXPECT_EQ(effect.programs, (std::vector<int32_t>{0, 3}));
 }

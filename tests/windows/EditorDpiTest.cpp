@@ -6,49 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <vector>
 
+#include "WindowsTestSupport.h"
 #include "hostlib/PluginHost.h"
 
 namespace
 {
 
-void pumpMessages()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-struct Search
-{
-    const wchar_t* classPrefix;
-    const wchar_t* text; // null: any
-    HWND found;
-};
-
-BOOL CALLBACK match(HWND window, LPARAM user)
-{
-    auto* search = reinterpret_cast<Search*>(user);
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    wchar_t text[64] = {};
-    GetWindowTextW(window, text, 64);
-    if (_wcsnicmp(name, search->classPrefix, wcslen(search->classPrefix)) != 0 ||
-        (search->text && wcscmp(text, search->text) != 0))
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
+using windows_test::pumpMessages;
 
 // The first child window (at any depth) whose class starts with classPrefix.
 HWND childOf(HWND parent, const wchar_t* classPrefix, const wchar_t* text)
 {
-    Search search{classPrefix, text, nullptr};
-    EnumChildWindows(parent, match, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    const std::vector<HWND> found = windows_test::children(parent, classPrefix, text);
+    return found.empty() ? nullptr : found.front();
 }
 
 class EditorAt192Dpi : public ::testing::Test

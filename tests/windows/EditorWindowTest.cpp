@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "WindowsTestSupport.h"
 #include "hostlib/PluginHost.h"
 
 namespace
@@ -19,54 +20,9 @@ namespace
 
 #if defined(ZARVEX_DLL_FILE)
 
-void pumpMessages()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-struct Found
-{
-    const wchar_t* className;
-    const wchar_t* text; // null: any
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK collect(HWND window, LPARAM user)
-{
-    auto* found = reinterpret_cast<Found*>(user);
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (found->className && _wcsnicmp(name, found->className, wcslen(found->className)) != 0)
-        return TRUE;
-    if (found->text)
-    {
-        wchar_t text[64] = {};
-        GetWindowTextW(window, text, 64);
-        if (std::wstring(text) != found->text)
-            return TRUE;
-    }
-    found->windows.push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> children(HWND parent, const wchar_t* className = nullptr, const wchar_t* text = nullptr)
-{
-    Found found{className, text, {}};
-    EnumChildWindows(parent, collect, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
-}
-
-std::vector<HWND> threadWindows(const wchar_t* className)
-{
-    Found found{className, nullptr, {}};
-    EnumThreadWindows(GetCurrentThreadId(), collect, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
-}
+using windows_test::children;
+using windows_test::pumpMessages;
+using windows_test::threadWindows;
 
 // Closes every message box of this process and counts it: a box left open would
 // block the test under Xvfb for ever.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "WindowsTestSupport.h"
 #include "platform/PlatformFrame.h"
 
 namespace
@@ -127,15 +128,7 @@ ClassSearch threadWindows(const wchar_t* className)
     return search;
 }
 
-void pumpMessages()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
+using windows_test::pumpMessages;
 
 class Win32FrameTest : public ::testing::Test
 {

@@ -63,7 +63,8 @@ bool CBitmap::decode(const unsigned char* png, size_t size)
     for (size_t i = 0; i < count; ++i)
     {
         const unsigned char* p = rgba + i * 4;
-        m_pPixels[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        m_pPixels[i] = (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[0]) << 16) |
+                       (static_cast<uint32_t>(p[1]) << 8) | p[2];
     }
     delete[] rgba;
     m_nWidth = static_cast<int32_t>(image.width);

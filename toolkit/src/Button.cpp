@@ -15,14 +15,7 @@ COnOffButton::COnOffButton(const CRect& size_, CControlListener* listener_, int3
 
 void COnOffButton::draw(CDrawContext* context)
 {
-    if (pBackground)
-    {
-        const CPoint source(offset.h, offset.v + (value >= 0.5f ? size.height() : 0));
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, source);
-        else
-            pBackground->draw(context, size, source);
-    }
+    drawBackgroundBitmap(context, size, CPoint(offset.h, offset.v + (value >= 0.5f ? size.height() : 0)));
     setDirty(false);
 }
 

@@ -17,7 +17,7 @@ constexpr float kTwoPi = 2.0f * kPiF;
 
 CKnob::CKnob(const CRect& size_, CControlListener* listener_, int32_t tag_, CBitmap* background,
              CBitmap* handle, const CPoint& offset_)
-    : CControl(size_, listener_, tag_, background)
+    : CDragControl(size_, listener_, tag_, background)
     , offset(offset_)
     , startAngle(5.0f * kPiF / 4.0f)
     , rangeAngle(-3.0f * kPiF / 2.0f)
@@ -34,11 +34,7 @@ CKnob::~CKnob()
 
 void CKnob::setHandleBitmap(CBitmap* bitmap)
 {
-    if (bitmap)
-        bitmap->remember();
-    if (pHandle)
-        pHandle->forget();
-    pHandle = bitmap;
+    exchangeReference(pHandle, bitmap);
     setDirty();
 }
 
@@ -105,13 +101,7 @@ float CKnob::valueFromPoint(CPoint& point) const
 
 void CKnob::draw(CDrawContext* context)
 {
-    if (pBackground)
-    {
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, offset);
-        else
-            pBackground->draw(context, size, offset);
-    }
+    drawBackgroundBitmap(context, size, offset);
     drawHandle(context);
     setDirty(false);
 }
@@ -143,17 +133,8 @@ void CKnob::drawHandle(CDrawContext* context)
 
 CMouseEventResult CKnob::onMouseDown(CPoint& where, const int32_t& buttons)
 {
-    if (!bMouseEnabled || !(buttons & kLButton))
-        return kMouseEventNotHandled;
-    if (listener && (buttons & (kAlt | kShift | kControl | kApple)) &&
-        listener->controlModifierClicked(this, buttons) != 0)
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    beginEdit();
-    if (checkDefaultValue(buttons))
-    {
-        endEdit();
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
+    if (const CMouseEventResult pressed = beginDrag(buttons); pressed != kMouseEventHandled)
+        return pressed;
     dragging = true;
     firstPoint = where;
     lastPoint = where;
@@ -240,35 +221,9 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, const int32_t& buttons)
     return kMouseEventHandled;
 }
 
-CMouseEventResult CKnob::onMouseUp(CPoint&, const int32_t&)
-{
-    if (!dragging)
-        return kMouseEventNotHandled;
-    dragging = false;
-    endEdit();
-    return kMouseEventHandled;
-}
-
-bool CKnob::onWheel(const CPoint&, const float& distance, const int32_t& buttons)
-{
-    if (!bMouseEnabled)
-        return false;
-    stepValue(distance * wheelInc * ((buttons & kShift) ? 0.1f : 1.0f));
-    return true;
-}
-
-int32_t CKnob::onKeyDown(CKeyCode& keyCode)
-{
-    const float step = arrowKeyStep(keyCode);
-    if (step == 0.0f)
-        return -1;
-    stepValue(step);
-    return 1;
-}
-
 bool CKnob::isTypeOf(const char* type) const
 {
-    return (type && std::strcmp(type, "CKnob") == 0) || CControl::isTypeOf(type);
+    return (type && std::strcmp(type, "CKnob") == 0) || CDragControl::isTypeOf(type);
 }
 
 CView* CKnob::newCopy() const
@@ -321,14 +276,7 @@ int32_t CAnimKnob::currentFrame() const
 
 void CAnimKnob::draw(CDrawContext* context)
 {
-    if (pBackground)
-    {
-        const CPoint src(offset.h, offset.v + currentFrame() * heightOfOneImage);
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, src);
-        else
-            pBackground->draw(context, size, src);
-    }
+    drawBackgroundBitmap(context, size, CPoint(offset.h, offset.v + currentFrame() * heightOfOneImage));
     setDirty(false);
 }
 

@@ -4,21 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standardLib/Text.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/DrawContext.h"
 #include "toolkit/Frame.h"
-
-namespace
-{
-void copyBounded(char* out, const char* in, size_t outSize)
-{
-    size_t n = 0;
-    if (in)
-        for (; in[n] && n + 1 < outSize; ++n)
-            out[n] = in[n];
-    out[n] = 0;
-}
-} // namespace
 
 CParamDisplay::CParamDisplay(const CRect& size_, CBitmap* background, int32_t style_)
     : CControl(size_, nullptr, 0, background)
@@ -168,26 +157,31 @@ bool CParamDisplay::isTypeOf(const char* type) const
 CView* CParamDisplay::newCopy() const
 {
     CParamDisplay* d = new CParamDisplay(size, pBackground, style);
-    d->listener = listener;
-    d->tag = tag;
-    d->vmin = vmin;
-    d->vmax = vmax;
-    d->value = value;
-    d->defaultValue = defaultValue;
-    d->backOffset = backOffset;
-    d->stringConvert = stringConvert;
-    d->stringConvert2 = stringConvert2;
-    d->userData = userData;
-    d->horiTxtAlign = horiTxtAlign;
-    d->fontID = fontID;
-    d->fontSize = fontSize;
-    d->fontColor = fontColor;
-    d->backColor = backColor;
-    d->frameColor = frameColor;
-    d->shadowColor = shadowColor;
-    d->bTextTransparencyEnabled = bTextTransparencyEnabled;
-    d->bTransparencyEnabled = bTransparencyEnabled;
+    copySettingsTo(*d);
     return d;
+}
+
+void CParamDisplay::copySettingsTo(CParamDisplay& d) const
+{
+    d.listener = listener;
+    d.tag = tag;
+    d.vmin = vmin;
+    d.vmax = vmax;
+    d.value = value;
+    d.defaultValue = defaultValue;
+    d.backOffset = backOffset;
+    d.stringConvert = stringConvert;
+    d.stringConvert2 = stringConvert2;
+    d.userData = userData;
+    d.horiTxtAlign = horiTxtAlign;
+    d.fontID = fontID;
+    d.fontSize = fontSize;
+    d.fontColor = fontColor;
+    d.backColor = backColor;
+    d.frameColor = frameColor;
+    d.shadowColor = shadowColor;
+    d.bTextTransparencyEnabled = bTextTransparencyEnabled;
+    d.bTransparencyEnabled = bTransparencyEnabled;
 }
 
 // ---- CTextEdit ----
@@ -199,7 +193,7 @@ CTextEdit::CTextEdit(const CRect& size_, CControlListener* listener_, int32_t ta
     listener = listener_;
     tag = tag_;
     bWantsFocus = true;
-    copyBounded(text, txt, sizeof(text));
+    standardLib::copyText(text, txt);
 }
 
 CTextEdit::~CTextEdit()
@@ -212,7 +206,7 @@ CTextEdit::~CTextEdit()
 void CTextEdit::setText(const char* txt)
 {
     char next[kTextSize];
-    copyBounded(next, txt, sizeof(next));
+    standardLib::copyText(next, txt);
     if (std::strcmp(next, text) != 0)
     {
         std::memcpy(text, next, sizeof(text));
@@ -368,24 +362,14 @@ bool CTextEdit::isTypeOf(const char* type) const
 CView* CTextEdit::newCopy() const
 {
     CTextEdit* e = new CTextEdit(size, listener, tag, text, pBackground, style);
-    e->vmin = vmin;
-    e->vmax = vmax;
-    e->value = value;
-    e->defaultValue = defaultValue;
-    e->backOffset = backOffset;
-    e->stringConvert = stringConvert;
-    e->stringConvert2 = stringConvert2;
-    e->userData = userData;
-    e->editConvert = editConvert;
-    e->editConvert2 = editConvert2;
-    e->editUserData = editUserData;
-    e->horiTxtAlign = horiTxtAlign;
-    e->fontID = fontID;
-    e->fontSize = fontSize;
-    e->fontColor = fontColor;
-    e->backColor = backColor;
-    e->frameColor = frameColor;
-    e->bTextTransparencyEnabled = bTextTransparencyEnabled;
-    e->bTransparencyEnabled = bTransparencyEnabled;
+    copySettingsTo(*e);
     return e;
+}
+
+void CTextEdit::copySettingsTo(CTextEdit& e) const
+{
+    CParamDisplay::copySettingsTo(e);
+    e.editConvert = editConvert;
+    e.editConvert2 = editConvert2;
+    e.editUserData = editUserData;
 }

@@ -10,7 +10,7 @@
 
 CSlider::CSlider(const CRect& size_, CControlListener* listener_, int32_t tag_, CCoord minPos_,
                  CCoord maxPos_, CBitmap* handle, CBitmap* background, const CPoint& offset_, int32_t style_)
-    : CControl(size_, listener_, tag_, background)
+    : CDragControl(size_, listener_, tag_, background)
     , offset(offset_)
     , style(style_)
     , minPos(minPos_)
@@ -29,11 +29,7 @@ CSlider::~CSlider()
 
 void CSlider::setHandle(CBitmap* handle)
 {
-    if (handle)
-        handle->remember();
-    if (pHandle)
-        pHandle->forget();
-    pHandle = handle;
+    exchangeReference(pHandle, handle);
     widthOfHandle = handle ? handle->getWidth() : 0;
     heightOfHandle = handle ? handle->getHeight() : 0;
     setDirty();
@@ -72,13 +68,7 @@ float CSlider::valueAt(CCoord pos) const
 
 void CSlider::draw(CDrawContext* context)
 {
-    if (pBackground)
-    {
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, offset);
-        else
-            pBackground->draw(context, size, offset);
-    }
+    drawBackgroundBitmap(context, size, offset);
     if (pHandle)
     {
         const CCoord pos = handlePosition();
@@ -105,17 +95,8 @@ void CSlider::draw(CDrawContext* context)
 
 CMouseEventResult CSlider::onMouseDown(CPoint& where, const int32_t& buttons)
 {
-    if (!bMouseEnabled || !(buttons & kLButton))
-        return kMouseEventNotHandled;
-    if (listener && (buttons & (kAlt | kShift | kControl | kApple)) &&
-        listener->controlModifierClicked(this, buttons) != 0)
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    beginEdit();
-    if (checkDefaultValue(buttons))
-    {
-        endEdit();
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
+    if (const CMouseEventResult pressed = beginDrag(buttons); pressed != kMouseEventHandled)
+        return pressed;
     const CCoord c = (style & kHorizontal) ? where.h : where.v;
     const CCoord handleLen = (style & kHorizontal) ? widthOfHandle : heightOfHandle;
     const CCoord pos = handlePosition();
@@ -169,35 +150,9 @@ CMouseEventResult CSlider::onMouseMoved(CPoint& where, const int32_t& buttons)
     return kMouseEventHandled;
 }
 
-CMouseEventResult CSlider::onMouseUp(CPoint&, const int32_t&)
-{
-    if (!dragging)
-        return kMouseEventNotHandled;
-    dragging = false;
-    endEdit();
-    return kMouseEventHandled;
-}
-
-bool CSlider::onWheel(const CPoint&, const float& distance, const int32_t& buttons)
-{
-    if (!bMouseEnabled)
-        return false;
-    stepValue(distance * wheelInc * ((buttons & kShift) ? 0.1f : 1.0f));
-    return true;
-}
-
-int32_t CSlider::onKeyDown(CKeyCode& keyCode)
-{
-    const float step = arrowKeyStep(keyCode);
-    if (step == 0.0f)
-        return -1;
-    stepValue(step);
-    return 1;
-}
-
 bool CSlider::isTypeOf(const char* type) const
 {
-    return (type && std::strcmp(type, "CSlider") == 0) || CControl::isTypeOf(type);
+    return (type && std::strcmp(type, "CSlider") == 0) || CDragControl::isTypeOf(type);
 }
 
 CView* CSlider::newCopy() const

@@ -25,14 +25,18 @@ CView::~CView()
 
 void CView::draw(CDrawContext* context)
 {
-    if (pBackground)
-    {
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size);
-        else
-            pBackground->draw(context, size);
-    }
+    drawBackgroundBitmap(context, size);
     setDirty(false);
+}
+
+void CView::drawBackgroundBitmap(CDrawContext* context, const CRect& rect, const CPoint& source) const
+{
+    if (!pBackground)
+        return;
+    if (bTransparencyEnabled)
+        pBackground->drawTransparent(context, rect, source);
+    else
+        pBackground->draw(context, rect, source);
 }
 
 void CView::drawRect(CDrawContext* context, const CRect& /*updateRect*/)
@@ -145,11 +149,7 @@ void CView::setViewSize(const CRect& rect, bool invalidate)
 
 void CView::setBackground(CBitmap* background)
 {
-    if (background)
-        background->remember();
-    if (pBackground)
-        pBackground->forget();
-    pBackground = background;
+    exchangeReference(pBackground, background);
     setDirty(true);
 }
 
@@ -345,13 +345,7 @@ void CViewContainer::drawBackgroundRect(CDrawContext* context, const CRect& rect
     CRect r = rect;
     r.bound(CRect(0, 0, size.width(), size.height()));
     if (pBackground)
-    {
-        CPoint src(r.left + backgroundOffset.h, r.top + backgroundOffset.v);
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, r, src);
-        else
-            pBackground->draw(context, r, src);
-    }
+        drawBackgroundBitmap(context, r, CPoint(r.left + backgroundOffset.h, r.top + backgroundOffset.v));
     else if (!bTransparencyEnabled)
     {
         CColor old = context->getFillColor();

@@ -26,21 +26,13 @@ CVuMeter::~CVuMeter()
 
 void CVuMeter::setOnBitmap(CBitmap* bitmap)
 {
-    if (bitmap)
-        bitmap->remember();
-    if (onBitmap)
-        onBitmap->forget();
-    onBitmap = bitmap;
+    exchangeReference(onBitmap, bitmap);
     setDirty();
 }
 
 void CVuMeter::setOffBitmap(CBitmap* bitmap)
 {
-    if (bitmap)
-        bitmap->remember();
-    if (offBitmap)
-        offBitmap->forget();
-    offBitmap = bitmap;
+    exchangeReference(offBitmap, bitmap);
     setDirty();
 }
 

@@ -36,13 +36,13 @@ double g_scale = 1.0;
 // A length in 100 % units as device pixels, rounded as the editor rounds places.
 int px(double v)
 {
-    return int(std::lround(v * g_scale));
+    return static_cast<int>(std::lround(v * g_scale));
 }
 
 // A 100 % coordinate moved onto the pixel grid of the scale (in 100 % units).
 double snap(double v)
 {
-    return double(px(v)) / g_scale;
+    return static_cast<double>(px(v)) / g_scale;
 }
 
 struct Rgba
@@ -68,13 +68,19 @@ class Image
     Image(int width, int height, Rgba fill = {0, 0, 0, 0})
         : m_width(width)
         , m_height(height)
-        , m_pixels(size_t(width) * size_t(height), fill)
+        , m_pixels(static_cast<size_t>(width) * static_cast<size_t>(height), fill)
     {
     }
     int width() const { return m_width; }
     int height() const { return m_height; }
-    Rgba& at(int x, int y) { return m_pixels[size_t(y) * size_t(m_width) + size_t(x)]; }
-    const Rgba& at(int x, int y) const { return m_pixels[size_t(y) * size_t(m_width) + size_t(x)]; }
+    Rgba& at(int x, int y)
+    {
+        return m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+    }
+    const Rgba& at(int x, int y) const
+    {
+        return m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+    }
 
     // Source-over of colour c with coverage (0..1) at one pixel.
     void blend(int x, int y, Rgba c, double coverage)
@@ -100,10 +106,10 @@ class Image
     template <typename Sdf, typename Paint>
     void fill(double x0, double y0, double x1, double y1, Sdf sdf, Paint paint, double softness = 1.0)
     {
-        const int dx0 = std::max(int(std::floor(x0 * g_scale)), 0);
-        const int dy0 = std::max(int(std::floor(y0 * g_scale)), 0);
-        const int dx1 = std::min(int(std::ceil(x1 * g_scale)), m_width);
-        const int dy1 = std::min(int(std::ceil(y1 * g_scale)), m_height);
+        const int dx0 = std::max(static_cast<int>(std::floor(x0 * g_scale)), 0);
+        const int dy0 = std::max(static_cast<int>(std::floor(y0 * g_scale)), 0);
+        const int dx1 = std::min(static_cast<int>(std::ceil(x1 * g_scale)), m_width);
+        const int dy1 = std::min(static_cast<int>(std::ceil(y1 * g_scale)), m_height);
         const double edge = softness > 1.0 ? softness * g_scale : softness;
         for (int y = dy0; y < dy1; ++y)
             for (int x = dx0; x < dx1; ++x)
@@ -150,14 +156,14 @@ class Image
         png_set_compression_level(png, 9);
         png_write_info(png, info);
         const int channels = alpha ? 4 : 3;
-        std::vector<png_byte> row(size_t(m_width) * size_t(channels));
+        std::vector<png_byte> row(static_cast<size_t>(m_width) * static_cast<size_t>(channels));
         auto byte = [](double v) { return png_byte(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
         for (int y = 0; y < m_height; ++y)
         {
             for (int x = 0; x < m_width; ++x)
             {
                 const Rgba& p = at(x, y);
-                png_byte* out = &row[size_t(x) * size_t(channels)];
+                png_byte* out = &row[static_cast<size_t>(x) * static_cast<size_t>(channels)];
                 // Fully transparent pixels carry no colour: keeps the file stable.
                 const double k = p.a > 0.0 ? 1.0 : 0.0;
                 out[0] = byte(p.r * k);
@@ -252,7 +258,7 @@ void text(Image& image, const std::string& s, int x, int y, int width, int heigh
     height = px(height);
     spacing = px(spacing);
     CDrawContext surface(width, height);
-    surface.setScale(float(g_scale));
+    surface.setScale(static_cast<float>(g_scale));
     surface.setFontColor(kWhiteCColor);
     surface.setFont(kNormalFont, points);
     if (spacing == 0)
@@ -355,7 +361,7 @@ Image drawFilmstrip()
 {
     Image strip(px(kKnobSize), px(kKnobSize) * kFrames);
     for (int k = 0; k < kFrames; ++k)
-        strip.draw(drawKnobFrame(double(k) / (kFrames - 1)), 0, k * px(kKnobSize));
+        strip.draw(drawKnobFrame(static_cast<double>(k) / (kFrames - 1)), 0, k * px(kKnobSize));
     return strip;
 }
 

@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         {
             if (k % 20 == 0)
                 out << "\n    ";
-            out << unsigned(static_cast<unsigned char>(b[k])) << ",";
+            out << static_cast<unsigned>(static_cast<unsigned char>(b[k])) << ",";
         }
         out << "\n    0};\n\n";
     }

@@ -192,7 +192,7 @@ bool AudioEffect::endEdit(int32_t index)
 
 bool AudioEffect::getEditClipRect(ERect& rect) const
 {
-    rect = m_editClipRect;
+    rect = editClipRect;
     return rect.top != 0 || rect.left != 0 || rect.bottom != 0 || rect.right != 0;
 }
 
@@ -298,7 +298,7 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
     case effSetEditClipRect:
         if (!ptr)
             return 0;
-        std::memcpy(&m_editClipRect, ptr, sizeof(ERect));
+        std::memcpy(&editClipRect, ptr, sizeof(ERect));
         return 1;
     default:
         return 0;

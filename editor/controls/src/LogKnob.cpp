@@ -264,14 +264,7 @@ CCoord CAnimLogKnob::frameOffset() const
 
 void CAnimLogKnob::draw(CDrawContext* context)
 {
-    if (pBackground)
-    {
-        const CPoint source(0, frameOffset());
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, source);
-        else
-            pBackground->draw(context, size, source);
-    }
+    drawBackgroundBitmap(context, size, CPoint(0, frameOffset()));
     setDirty(false);
 }
 

@@ -111,26 +111,7 @@ bool CNumberEdit::isTypeOf(const char* type) const
 CView* CNumberEdit::newCopy() const
 {
     CNumberEdit* e = new CNumberEdit(size, listener, tag, text, pBackground, style);
-    e->vmin = vmin;
-    e->vmax = vmax;
-    e->value = value;
-    e->defaultValue = defaultValue;
-    e->backOffset = backOffset;
-    e->stringConvert = stringConvert;
-    e->stringConvert2 = stringConvert2;
-    e->userData = userData;
-    e->editConvert = editConvert;
-    e->editConvert2 = editConvert2;
-    e->editUserData = editUserData;
-    e->horiTxtAlign = horiTxtAlign;
-    e->fontID = fontID;
-    e->fontSize = fontSize;
-    e->fontColor = fontColor;
-    e->backColor = backColor;
-    e->frameColor = frameColor;
-    e->shadowColor = shadowColor;
-    e->bTextTransparencyEnabled = bTextTransparencyEnabled;
-    e->bTransparencyEnabled = bTransparencyEnabled;
+    copySettingsTo(*e);
     e->bMouseEnabled = bMouseEnabled;
     return e;
 }

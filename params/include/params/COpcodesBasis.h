@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "params/OpcodeRecord.h"
@@ -91,6 +92,9 @@ class COpcodesBasis
 
   protected:
     bool inRange(int32_t index) const { return index >= 0 && index < m_nCount; }
+    // Bytes a data copy of byteCount (0: all) at byteOffset moves between the data of
+    // index and other; 0 when there is nothing to copy or the request is out of range.
+    size_t dataSpan(int32_t index, const void* other, int32_t byteCount, int32_t byteOffset) const;
 
     // Live state of one entry; the record's value and changed fields are only
     // filled in when a record is handed out.

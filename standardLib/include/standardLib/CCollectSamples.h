@@ -70,11 +70,7 @@ template <typename T> class CCollectSamples : public CProcessSamplesBasis<T>
 
     // Hook for one complete block: B samples per input channel in, B per output
     // channel to write into out. Both arrays belong to the collector.
-    virtual void processBlock(T** in, T** out)
-    {
-        (void)in;
-        (void)out;
-    }
+    virtual void processBlock(T** /*in*/, T** /*out*/) {}
 
     virtual void processCollected() { processBlock(m_collectIn.rows(), m_collectOut.rows()); }
 

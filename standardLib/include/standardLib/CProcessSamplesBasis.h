@@ -42,12 +42,7 @@ template <typename T> class CProcessSamplesBasis
     virtual void processFixedInPlace(T** buf) { process(buf, buf, m_nBlockSize); }
 
     // The block operation: n >= 0 samples per channel. Does nothing in the base.
-    virtual void process(T** in, T** out, int n)
-    {
-        (void)in;
-        (void)out;
-        (void)n;
-    }
+    virtual void process(T** /*in*/, T** /*out*/, int /*n*/) {}
 
     virtual void processInPlace(T** buf, int n) { process(buf, buf, n); }
 

@@ -35,7 +35,7 @@ class RecordingEditor : public VSTGUIEditorInterface
 
 inline uint32_t argb(uint8_t r, uint8_t g, uint8_t b)
 {
-    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
 }
 
 // An opaque bitmap of one colour (0xAARRGGBB); the caller forgets it.

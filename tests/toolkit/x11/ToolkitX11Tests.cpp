@@ -8,33 +8,25 @@ using namespace tktest;
 namespace
 {
 
-class ToolkitX11Test : public ::testing::Test
+class ToolkitX11Test : public xtest::HostWindowTest<>
 {
   protected:
     void SetUp() override
     {
-        xtest::XServer& server = xtest::XServer::instance();
-        if (!server.available())
-            GTEST_SKIP() << "X11 tests skipped: " << server.why();
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        host = xtest::makeHostWindow(display, 189, 250);
+        openHostWindow(189, 250);
+        if (!display)
+            return;
         platform::setFrameBackend(platform::FrameBackend::System);
         editor.knobMode = kLinearMode;
-        frame =
-            new CFrame(CRect(0, 0, 189, 250), reinterpret_cast<void*>(static_cast<uintptr_t>(host)), &editor);
+        frame = new CFrame(CRect(0, 0, 189, 250), xtest::idOf(host), &editor);
         ASSERT_TRUE(frame->isOpen());
         ASSERT_FALSE(frame->getPlatformFrame()->isHeadless());
-        child = static_cast<Window>(reinterpret_cast<uintptr_t>(frame->getPlatformFrame()->nativeHandle()));
+        child = xtest::windowOf(frame->getPlatformFrame()->nativeHandle());
     }
     void TearDown() override
     {
         delete frame;
-        if (display)
-        {
-            XDestroyWindow(display, host);
-            XCloseDisplay(display);
-        }
+        closeHostWindow();
     }
     // Idles the frame (events in, dirty views out) until done() or time runs out.
     template <typename Done> bool idleUntil(Done done)
@@ -43,8 +35,6 @@ class ToolkitX11Test : public ::testing::Test
             display, [&] { frame->idle(); }, done);
     }
 
-    Display* display = nullptr;
-    Window host = 0;
     Window child = 0;
     RecordingEditor editor;
     RecordingListener listener;

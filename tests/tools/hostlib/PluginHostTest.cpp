@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "standardLib/MathConstants.h"
+
 using hostlib::PluginHost;
 
 namespace
@@ -168,7 +170,7 @@ TEST(PluginHostTest, SampleRateReachesThePlugIn)
 
 TEST(PluginHostTest, SpeakerArrangementsCarryStandardPositions)
 {
-    const float pi = 3.14159265358979f;
+    const float pi = standardLib::kPiF;
     auto stereo = hostlib::stereoSpeakers();
     ASSERT_EQ(stereo.size(), 2u);
     EXPECT_NEAR(stereo[0].azimuth, 3 * pi / 4, 1e-6);

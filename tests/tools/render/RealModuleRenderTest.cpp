@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,41 +20,13 @@ constexpr size_t kLatency = 1024;
 constexpr size_t kFrames = 5000;
 const int32_t kZarvexId = fourCharCode('Z', 'V', 'X', 'Q');
 
-std::string testName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    return name;
-}
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class RealModuleTest : public ::testing::Test
+class RealModuleTest : public RenderFilesTest
 {
   protected:
-    void SetUp() override
-    {
-        dir = scratchFolder(testName());
-        input = dir + "/in.wav";
-        output = dir + "/out.wav";
-    }
-
     RunResult render(std::vector<std::string> args, bool withFiles = true)
     {
         args.insert(args.begin(), {"--plugin", ZARVEX_MODULE});
-        if (withFiles)
-        {
-            args.push_back(input);
-            args.push_back(output);
-        }
-        return runRender(args);
+        return renderFiles(args, withFiles);
     }
 
     static void expectDelayed(const Audio& in, const Audio& out, size_t delay)
@@ -67,8 +38,6 @@ class RealModuleTest : public ::testing::Test
                 ASSERT_EQ(out.at(n, c), n >= delay ? in.at(n - delay, c) : 0.0f)
                     << "frame " << n << " ch " << c;
     }
-
-    std::string dir, input, output;
 };
 
 struct ShapeCase

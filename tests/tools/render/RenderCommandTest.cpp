@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,37 +19,15 @@ namespace
 constexpr size_t kLatency = 1024;
 constexpr size_t kFrames = 3000; // not a multiple of any block size used
 
-std::string testName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    return name;
-}
-
-class RenderCommandTest : public ::testing::Test
+class RenderCommandTest : public RenderFilesTest
 {
   protected:
-    void SetUp() override
-    {
-        dir = scratchFolder(testName());
-        input = dir + "/in.wav";
-        output = dir + "/out.wav";
-    }
-
     // Runs with the fake module and the given arguments before INPUT OUTPUT.
     RunResult render(std::vector<std::string> args, bool withFiles = true)
     {
         if (std::find(args.begin(), args.end(), "--plugin") == args.end())
             args.insert(args.begin(), {"--plugin", FAKE_DELAY_MODULE});
-        if (withFiles)
-        {
-            args.push_back(input);
-            args.push_back(output);
-        }
-        return runRender(args);
+        return renderFiles(args, withFiles);
     }
 
     // out[n] == gain * in[n - delay], with silence before the input and after it.
@@ -65,8 +42,6 @@ class RenderCommandTest : public ::testing::Test
                 ASSERT_EQ(out.at(n, c), expected) << "frame " << n << " channel " << c;
             }
     }
-
-    std::string dir, input, output;
 };
 
 struct ShapeCase
@@ -272,9 +247,8 @@ TEST_F(RenderCommandTest, ProgramPresetRoundTrip)
     RunResult saved = render({"--program", "third", "--set", "Wet=50", "--save-preset", fxp}, false);
     ASSERT_EQ(saved.code, 0) << saved.err;
 
-    std::ifstream file(fxp, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
+    const std::string text = readBytes(fxp);
+    const std::vector<unsigned char> bytes(text.begin(), text.end());
     render::PresetData preset = render::decodePreset(bytes, fourCharCode('F', 'k', 'D', 'l'), fxp);
     EXPECT_FALSE(preset.isBank);
     EXPECT_EQ(preset.name, "third");
@@ -296,9 +270,7 @@ TEST_F(RenderCommandTest, BankPresetRoundTripKeepsEveryByte)
     const std::string first = dir + "/first.fxb", second = dir + "/second.fxb";
     ASSERT_EQ(render({"--program", "1", "--set", "Wet=50", "--save-preset", first}, false).code, 0);
     ASSERT_EQ(render({"--preset", first, "--save-preset", second}, false).code, 0);
-    std::ifstream a(first, std::ios::binary), b(second, std::ios::binary);
-    std::string bytesA((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
-    std::string bytesB((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    const std::string bytesA = readBytes(first), bytesB = readBytes(second);
     EXPECT_EQ(bytesA.size(), render::kBankHeaderSize + 72);
     EXPECT_EQ(bytesA, bytesB);
 

@@ -4,6 +4,8 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "render/CommandLine.h"
@@ -73,6 +75,34 @@ std::string scratchFolder(const std::string& name)
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void RenderFilesTest::SetUp()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    dir = scratchFolder(name);
+    input = dir + "/in.wav";
+    output = dir + "/out.wav";
+}
+
+RunResult RenderFilesTest::renderFiles(std::vector<std::string> args, bool withFiles) const
+{
+    if (withFiles)
+    {
+        args.push_back(input);
+        args.push_back(output);
+    }
+    return runRender(args);
 }
 
 int lineCount(const std::string& text)

@@ -1,6 +1,8 @@
 // Helpers of the render tests: small WAV files, in-process runs of the command line.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,20 @@ RunResult runRender(const std::vector<std::string>& args);
 bool fileExists(const std::string& path);
 // A fresh folder for one test (under the test's working directory); its path.
 std::string scratchFolder(const std::string& name);
+
+// A file's bytes; empty when it cannot be read.
+std::string readBytes(const std::string& path);
+
+// A test with a fresh scratch folder named after it, holding its input and output.
+class RenderFilesTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    // Runs the command line with args, then the input and output paths when withFiles.
+    RunResult renderFiles(std::vector<std::string> args, bool withFiles) const;
+
+    std::string dir, input, output;
+};
 
 // Number of lines in a text (a last line without newline counts).
 int lineCount(const std::string& text);

@@ -72,13 +72,6 @@ class CControl : public CView
     bool isTypeOf(const char* type) const override;
 
   protected:
-    // Moves the value by delta, kept in range; a change reaches the listener inside
-    // one edit gesture. For wheel notches and arrow keys.
-    void stepValue(float delta);
-    // The step an arrow key asks for: one wheel notch, a tenth of it with Shift;
-    // 0 for any other key.
-    float arrowKeyStep(const CKeyCode& keyCode) const;
-
     CControlListener* listener = nullptr;
     int32_t tag = 0;
     float oldValue = 1.0f;
@@ -88,4 +81,34 @@ class CControl : public CView
     float vmax = 1.0f;
     float wheelInc = 0.1f;
     CPoint backOffset;
+};
+
+// A control the pointer drags (knobs, sliders): the press that begins an edit, the
+// release that ends it, wheel notches and arrow keys that step the value.
+class CDragControl : public CControl
+{
+  public:
+    using CControl::CControl;
+
+    // Ends the edit a press began.
+    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
+    // One notch moves the value by the wheel step (a tenth of it with Shift).
+    bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons) override;
+    // Arrow keys step like the wheel.
+    int32_t onKeyDown(CKeyCode& keyCode) override;
+
+  protected:
+    // The start of onMouseDown: a left press the listener does not take with its
+    // modifiers begins an edit, and Control+left resets to the default and ends it
+    // again. kMouseEventHandled when a drag starts (the edit is open), else what
+    // onMouseDown answers.
+    CMouseEventResult beginDrag(int32_t buttons);
+    // Moves the value by delta, kept in range; a change reaches the listener inside
+    // one edit gesture. For wheel notches and arrow keys.
+    void stepValue(float delta);
+    // The step an arrow key asks for: one wheel notch, a tenth of it with Shift;
+    // 0 for any other key.
+    float arrowKeyStep(const CKeyCode& keyCode) const;
+
+    bool dragging = false;
 };

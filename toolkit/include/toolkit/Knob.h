@@ -6,7 +6,7 @@
 
 #include "toolkit/Control.h"
 
-class CKnob : public CControl
+class CKnob : public CDragControl
 {
   public:
     // offset: source offset into the background bitmap.
@@ -20,12 +20,7 @@ class CKnob : public CControl
     // switching between linear and circular. Circular takes the pointer's angle at
     // once; relative circular turns the value by as much as the pointer turns.
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
-    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
-    // One notch moves the value by the wheel step (a tenth of it with Shift).
-    bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons) override;
-    // Arrow keys step like the wheel.
-    int32_t onKeyDown(CKeyCode& keyCode) override;
     bool isTypeOf(const char* type) const override;
     CView* newCopy() const override;
 
@@ -84,7 +79,6 @@ class CKnob : public CControl
     int32_t dragButtons = 0;
     bool modeLinear = false;
     bool modeRelative = false; // circular, moving by the pointer's turn instead of jumping
-    bool dragging = false;
 };
 
 class CAnimKnob : public CKnob

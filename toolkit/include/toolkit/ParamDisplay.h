@@ -74,6 +74,8 @@ class CParamDisplay : public CControl
     void makeText(float val, char* text) const;
     // Background, frame and text.
     void drawText(CDrawContext* context, const char* text, CBitmap* newBack = nullptr);
+    // What newCopy takes over: listener, tag, value and range, conversions, text style.
+    void copySettingsTo(CParamDisplay& copy) const;
 
     CParamDisplayConvert stringConvert = nullptr;
     CParamDisplayConvertUser stringConvert2 = nullptr;
@@ -138,6 +140,8 @@ class CTextEdit : public CParamDisplay, public platform::INativeControlOwner
     void closeEdit(bool take);
     // The text as shown: the edit conversion's output, else the text.
     void shownText(char* out) const;
+    // The display's settings and the edit conversions.
+    void copySettingsTo(CTextEdit& copy) const;
 
     char text[kTextSize] = {};
     CTextEditConvert editConvert = nullptr;

@@ -15,7 +15,7 @@ enum CSliderStyle : int32_t
     kBottom = 1 << 5, // vertical: minimum at the bottom
 };
 
-class CSlider : public CControl
+class CSlider : public CDragControl
 {
   public:
     // minPos, maxPos: the handle's left (horizontal) or top (vertical) edge at the two
@@ -29,10 +29,7 @@ class CSlider : public CControl
     // A press on the handle drags it; elsewhere the handle jumps there first
     // (free click). Control+left resets to the default.
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
-    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
-    bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons) override;
-    int32_t onKeyDown(CKeyCode& keyCode) override;
     bool isTypeOf(const char* type) const override;
     CView* newCopy() const override;
 
@@ -64,8 +61,6 @@ class CSlider : public CControl
     // Drag state.
     CCoord grabOffset = 0;
     CCoord lastPos = 0;
-    float dragValue = 0.0f;
-    bool dragging = false;
 };
 
 class CHorizontalSlider : public CSlider

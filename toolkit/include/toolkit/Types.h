@@ -105,7 +105,8 @@ struct CColor
     // 0xAARRGGBB, the surface's pixel format.
     uint32_t toPixel() const
     {
-        return (uint32_t(alpha) << 24) | (uint32_t(red) << 16) | (uint32_t(green) << 8) | blue;
+        return (static_cast<uint32_t>(alpha) << 24) | (static_cast<uint32_t>(red) << 16) |
+               (static_cast<uint32_t>(green) << 8) | blue;
     }
 };
 
@@ -249,3 +250,13 @@ class CReferenceCounter
   private:
     int32_t m_nRefCount = 1;
 };
+
+// Points slot at object, taking a reference to it, and lets go of the one slot held.
+template <typename T> void exchangeReference(T*& slot, T* object)
+{
+    if (object)
+        object->remember();
+    if (slot)
+        slot->forget();
+    slot = object;
+}

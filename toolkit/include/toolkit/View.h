@@ -116,6 +116,11 @@ class CView : public CReferenceCounter
     void setParentFrame(CFrame* frame) { pParentFrame = frame; }
 
   protected:
+    // The background bitmap into rect from source, transparently when transparency
+    // is on; nothing without a background.
+    void drawBackgroundBitmap(CDrawContext* context, const CRect& rect,
+                              const CPoint& source = CPoint(0, 0)) const;
+
     CRect size;
     CRect mouseableArea;
     CFrame* pParentFrame = nullptr;

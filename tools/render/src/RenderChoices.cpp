@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "standardLib/Text.h"
+
 namespace render
 {
 
@@ -52,12 +54,7 @@ bool isWholeNumber(const std::string& text)
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return a.size() == b.size() && standardLib::equalsIgnoringCase(a.c_str(), b.c_str());
 }
 
 Layout parseLayout(const std::string& text)

@@ -141,7 +141,7 @@ class AudioEffect
     int32_t numParams = 0;
     int32_t curProgram = 0;
     AEffect cEffect{};
-    ERect m_editClipRect{};
+    ERect editClipRect{};
 
     void setNumInputs(int32_t inputs) { cEffect.numInputs = inputs; }
     void setNumOutputs(int32_t outputs) { cEffect.numOutputs = outputs; }

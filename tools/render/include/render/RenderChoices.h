@@ -106,7 +106,7 @@ ResolvedValue resolveValue(const ParameterSetting& setting, const std::string& v
 // A number as short as it can be written without losing what the parameter holds.
 std::string formatNumber(double value);
 
-// Case-insensitive equality of two ASCII texts.
+// Case-insensitive equality of two ASCII texts: the shared compare for strings.
 bool equalsIgnoringCase(const std::string& a, const std::string& b);
 
 } // namespace render
