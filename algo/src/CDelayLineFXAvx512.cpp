@@ -51,7 +51,8 @@ struct Avx512Lanes
 ZARVEX_TARGET_AVX512 void CDelayLineFX::processAvx512(float** in, float** out, int n)
 {
     delayline::CoreState core = coreState();
-    processVector<Avx512Lanes>(core, in, out, n);
+    // Positions on demand are proven against the scalar path on AVX2 processors only so far.
+    processVector<Avx512Lanes>(core, in, out, n, false);
 }
 
 #else
