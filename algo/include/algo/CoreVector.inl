@@ -81,13 +81,12 @@ ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bo
                 if (lag < 0)
                     lag += M;
                 const int shared = lag == 0 || lag >= W ? 1 : 0;
+                // The whole blocks inside: W b >= k, W b + W <= k + m and b < run / W.
                 const int firstBlock = (k + W - 1) / W;
-                int endBlock = firstBlock;
-                for (int b = firstBlock; W * b + W <= k + m && b < run / W; ++b)
-                {
+                int endBlock = (k + m) / W < run / W ? (k + m) / W : run / W;
+                endBlock = endBlock > firstBlock ? endBlock : firstBlock;
+                for (int b = firstBlock; b < endBlock; ++b)
                     blockShared[b] = shared;
-                    endBlock = b + 1;
-                }
                 // Samples [k + skipFrom, k + skipTo) are the whole blocks left to
                 // their BlockStart.
                 int skipFrom = m;
