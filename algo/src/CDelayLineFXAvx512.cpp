@@ -4,6 +4,8 @@
 #include "algo/CoreStages.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if ZARVEX_HAVE_AVX512_PATH
 #include "algo/Avx512.h"

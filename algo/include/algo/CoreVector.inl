@@ -22,8 +22,9 @@ namespace
 // Fills core.positions for the next run samples, advancing both lines' shared
 // positions as run ticks do. onDemand: the whole blocks of a stretch get a
 // BlockStart instead of their positions (worth it when few channels read them).
+// Returns how many blocks it left for markVectorBlocks to judge.
 template <typename V>
-ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bool onDemand)
+ZARVEX_PATH_TARGET int fillRunPositions(delayline::CoreState& core, int run, bool onDemand)
 {
     const int M = core.blend.getRingLength();
     const int L = core.modulated.getRingLength();
@@ -49,6 +50,7 @@ ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bo
     // Between two wraps, and while the read position stays inside one binade of at
     // least 1 (where adding 1 is exact), every position is the start plus a whole
     // number: those stretches are filled in one go.
+    int judged = 0;
     int k = 0;
     if (mod.glideCounter == 0 && blend.glideCounter == 0)
     {
@@ -63,9 +65,14 @@ ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bo
                 m = m < M - blend.readIndex ? m : M - blend.readIndex;
                 m = m < M - blend.writeIndex ? m : M - blend.writeIndex;
                 m = m < L - mod.writeIndex ? m : L - mod.writeIndex;
-                int exponent = 0;
-                std::frexp(mod.readPosition, &exponent);
-                const double binadeEnd = std::ldexp(1.0, exponent);
+                // The power of two above the read position (a normal float here):
+                // its exponent field plus one, the mantissa cleared.
+                std::uint32_t bits;
+                std::memcpy(&bits, &mod.readPosition, sizeof bits);
+                bits = (bits & 0x7F800000u) + 0x00800000u;
+                float above;
+                std::memcpy(&above, &bits, sizeof above);
+                const double binadeEnd = static_cast<double>(above);
                 const double bound =
                     binadeEnd < static_cast<double>(fL) ? binadeEnd : static_cast<double>(fL);
                 // readPosition + j stays below bound for j < steps.
@@ -87,6 +94,7 @@ ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bo
                 endBlock = endBlock > firstBlock ? endBlock : firstBlock;
                 for (int b = firstBlock; b < endBlock; ++b)
                     blockShared[b] = shared;
+                judged += endBlock - firstBlock;
                 // Samples [k + skipFrom, k + skipTo) are the whole blocks left to
                 // their BlockStart.
                 int skipFrom = m;
@@ -160,6 +168,7 @@ ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bo
     }
     core.blend.positions() = blend;
     core.modulated.positions() = mod;
+    return run / W - judged;
 }
 
 // Marks the blocks of V::kWidth samples whose shared positions allow the vector
@@ -340,8 +349,8 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
     while (i0 < n)
     {
         const int run = core.modulated.beginRun(n, n - i0);
-        fillRunPositions<V>(core, run, positionsOnDemand && core.channels <= 2);
-        markVectorBlocks<V>(core, run);
+        if (fillRunPositions<V>(core, run, positionsOnDemand && core.channels <= 2) > 0)
+            markVectorBlocks<V>(core, run);
         for (int c = 0; c < core.channels; ++c)
         {
             const delayline::ChannelRun r = {core.modulated.row(c), core.blend.row(c),
