@@ -23,6 +23,7 @@ CDelayLineFX::CDelayLineFX(float sampleRate, int chunkLength, int channels, floa
     , m_blendWriteFrames(chunkLength > 0 ? chunkLength : 1)
     , m_readPositions(chunkLength > 0 ? chunkLength : 1)
     , m_blockShared(chunkLength / 8 + 1)
+    , m_blockStarts(chunkLength / 8 + 1)
     , m_modulatedLine(sampleRate, chunkLength, channels, maxDelayMs, initialDelay)
     , m_blendLine(sampleRate, channels, maxDelayMs)
 {
@@ -87,7 +88,7 @@ delayline::CoreState CDelayLineFX::coreState()
                                 m_delayedState.data(),
                                 m_feedbackState.data(),
                                 {m_writeFrames.data(), m_readPositions.data(), m_blendReadFrames.data(),
-                                 m_blendWriteFrames.data(), m_blockShared.data()},
+                                 m_blendWriteFrames.data(), m_blockShared.data(), m_blockStarts.data()},
                                 m_fWet,
                                 m_fDry,
                                 m_fDelayedGain,

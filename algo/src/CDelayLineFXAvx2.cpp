@@ -4,6 +4,8 @@
 #include "algo/CoreStages.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if ZARVEX_HAVE_AVX2_PATH
 #include <immintrin.h>
@@ -54,7 +56,7 @@ struct Avx2Lanes
 ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n)
 {
     delayline::CoreState core = coreState();
-    processVector<Avx2Lanes>(core, in, out, n);
+    processVector<Avx2Lanes>(core, in, out, n, true);
 }
 
 #else

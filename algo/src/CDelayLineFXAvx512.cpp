@@ -4,6 +4,8 @@
 #include "algo/CoreStages.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if ZARVEX_HAVE_AVX512_PATH
 #include "algo/Avx512.h"
@@ -51,7 +53,8 @@ struct Avx512Lanes
 ZARVEX_TARGET_AVX512 void CDelayLineFX::processAvx512(float** in, float** out, int n)
 {
     delayline::CoreState core = coreState();
-    processVector<Avx512Lanes>(core, in, out, n);
+    // Positions on demand are proven against the scalar path on AVX2 processors only so far.
+    processVector<Avx512Lanes>(core, in, out, n, false);
 }
 
 #else

@@ -1,11 +1,60 @@
-// The oscillator's sine run, eight values at a time: the same double-precision
+// The oscillator's sine run, up to thirty-two values at a time: the same double-precision
 // steps as sine::sine, lane by lane.
 #include "algo/CLfo.h"
 #include "algo/Simd.h"
 #include "algo/Sine.h"
 
+#include <cfloat>
+#include <cmath>
+
 #if ZARVEX_HAVE_AVX2_PATH
 #include <immintrin.h>
+
+namespace
+{
+// out[l] = sine((k + l) x omega) x A for l < 8 x Vectors, every argument inside the
+// reduction's range (and none zero unless MayBeZero). Several vectors at once: each
+// sine is a long chain of dependent steps, and the processor overlaps independent
+// chains.
+template <int Vectors, bool MayBeZero>
+ZARVEX_TARGET_AVX2 inline void consecutiveSines(float* out, int k, __m256 vOmega, __m256 vA)
+{
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256d d[2 * Vectors];
+    for (int v = 0; v < Vectors; ++v)
+    {
+        const __m256i kv = _mm256_add_epi32(_mm256_set1_epi32(k + 8 * v), step);
+        const __m256 arg = _mm256_mul_ps(_mm256_cvtepi32_ps(kv), vOmega);
+        d[2 * v] = _mm256_cvtps_pd(_mm256_castps256_ps128(arg));
+        d[2 * v + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(arg, 1));
+    }
+    for (int h = 0; h < 2 * Vectors; ++h)
+        d[h] = sine::reducedSineSteps<MayBeZero>(d[h]);
+    for (int v = 0; v < Vectors; ++v)
+    {
+        const __m128 sLo = _mm256_cvtpd_ps(d[2 * v]);
+        const __m128 sHi = _mm256_cvtpd_ps(d[2 * v + 1]);
+        const __m256 s = _mm256_insertf128_ps(_mm256_castps128_ps256(sLo), sHi, 1);
+        _mm256_storeu_ps(out + 8 * v, _mm256_mul_ps(s, vA));
+    }
+}
+
+// The whole vectors of a run whose arguments all lie inside the reduction's range;
+// returns how many values it wrote. A function of its own, so that its constants
+// stay in registers.
+template <bool MayBeZero>
+ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n, int k0, float omega, float A)
+{
+    const __m256 vOmega = _mm256_set1_ps(omega);
+    const __m256 vA = _mm256_set1_ps(A);
+    int j = 0;
+    for (; j + 32 <= n; j += 32)
+        consecutiveSines<4, MayBeZero>(out + j, k0 + j, vOmega, vA);
+    for (; j + 8 <= n; j += 8)
+        consecutiveSines<1, MayBeZero>(out + j, k0 + j, vOmega, vA);
+    return j;
+}
+} // namespace
 
 ZARVEX_TARGET_AVX2 void CLfo::sineRunAvx2(float* out, int n, int k0, float omega, float A)
 {
@@ -15,6 +64,17 @@ ZARVEX_TARGET_AVX2 void CLfo::sineRunAvx2(float* out, int n, int k0, float omega
     const __m256d limit = _mm256_set1_pd(sine::kReducedLimit);
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
     int j = 0;
+    // |float(k) x omega| grows with |k|, so the largest argument is at one of the
+    // run's ends: when both are inside the reduction's range, every lane is.
+    const double first = std::fabs(static_cast<double>(static_cast<float>(k0) * omega));
+    const double last = std::fabs(static_cast<double>(static_cast<float>(k0 + (n > 0 ? n - 1 : 0)) * omega));
+    if (first <= sine::kReducedLimit && last <= sine::kReducedLimit)
+    {
+        // No argument is zero when k = 0 is not in the run and |omega| is a normal
+        // float: |float(k) x omega| >= |omega| for every other k.
+        const bool zeroFree = std::fabs(omega) >= FLT_MIN && (k0 > 0 || k0 + n <= 0);
+        j = zeroFree ? sinesInRange<false>(out, n, k0, omega, A) : sinesInRange<true>(out, n, k0, omega, A);
+    }
     for (; j + 8 <= n; j += 8)
     {
         const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(k0 + j), step);

@@ -502,6 +502,65 @@ TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
             }
 }
 
+TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
+{
+    if (!simd::useAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    // With one or two channels the AVX2 path computes the positions of a stretch's
+    // whole blocks. Calls of every awkward length; a slow sweep (reads of
+    // consecutive frames) and a fast one (reads crossing whole samples); stereo
+    // phases; the runs cross both rings' seams, the blend line's first glide, a
+    // glide down to a delay shorter than a vector (blocks inside stretches then go
+    // sample by sample) and one back up.
+    struct Sweep
+    {
+        float rate, depth, delay;
+    };
+    for (int channels : {1, 2})
+        for (const Sweep& sweep : {Sweep{0.15f, 0.7f, 3.1f}, Sweep{3.1f, 0.9f, 2.5f}})
+            for (int shape : {0, 2})
+                for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
+                {
+                    CDelayLineFX fast(44100.0f, 1024, channels, 50.0f, 0.0f),
+                        plain(44100.0f, 1024, channels, 50.0f, 0.0f);
+                    for (CDelayLineFX* core : {&fast, &plain})
+                    {
+                        setUp(*core);
+                        core->setShape(shape);
+                        core->setLfoRate(sweep.rate);
+                        core->setLfoDepth(sweep.depth);
+                        core->setFeedback(0.795f);
+                        core->setWet(0.68f);
+                        core->setDelayTime(sweep.delay);
+                        if (channels == 2)
+                            core->setChannelPhase(90.0f, 1);
+                    }
+                    const int length = n > 0 ? n : 1;
+                    Rows in(channels, length), outFast(channels, length), outPlain(channels, length);
+                    std::uint32_t h = 5;
+                    const int total = 15000;
+                    const int calls = n > 0 ? (total + n - 1) / n : 4;
+                    for (int call = 0; call < calls; ++call)
+                    {
+                        if (call == calls / 3 || call == 2 * calls / 3)
+                            for (CDelayLineFX* core : {&fast, &plain})
+                                core->setDelayTime(call == calls / 3 ? 0.1f : sweep.delay);
+                        in.fillNoise(h);
+                        fast.processAvx2(in.ptr.data(), outFast.ptr.data(), n);
+                        plain.processScalar(in.ptr.data(), outPlain.ptr.data(), n);
+                        const int done = n < 1024 ? n : 1024;
+                        for (int c = 0; c < channels; ++c)
+                            ASSERT_EQ(0, std::memcmp(outFast.ptr[c], outPlain.ptr[c], sizeof(float) * done))
+                                << "channels " << channels << " rate " << sweep.rate << " shape " << shape
+                                << " n " << n << " call " << call << " c " << c;
+                    }
+                    EXPECT_EQ(fast.modulatedLine().getWriteIndex(), plain.modulatedLine().getWriteIndex());
+                    EXPECT_EQ(bitsOf(fast.modulatedLine().getReadPosition()),
+                              bitsOf(plain.modulatedLine().getReadPosition()));
+                    EXPECT_EQ(fast.blendLine().getReadIndex(), plain.blendLine().getReadIndex());
+                }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, EveryVectorPath,
                          ::testing::Values(VectorPath{"AVX2", simd::useAvx2, &CDelayLineFX::processAvx2},
                                            VectorPath{"AVX-512", simd::useAvx512,

@@ -86,12 +86,14 @@ class CDelayLineFX
     // Per-sample scratch of the scalar path: the line input of every channel.
     simd::CAlignedFloats m_lineInput;
     // Scratch of the vector path for one run of samples: the shared positions of
-    // both lines, and which blocks of eight they let go by vector.
+    // both lines, which blocks of eight they let go by vector, and where a block's
+    // positions are computed instead.
     std::vector<int> m_writeFrames;
     std::vector<int> m_blendReadFrames;
     std::vector<int> m_blendWriteFrames;
     std::vector<float> m_readPositions;
     std::vector<int> m_blockShared;
+    std::vector<delayline::BlockStart> m_blockStarts;
     CFracDLinear m_modulatedLine;
     CDelayPhaseBlend m_blendLine;
 };

@@ -22,6 +22,21 @@ struct ChannelState
 // frame and read position (before the oscillator value is added), the blend
 // ring's read and write frames; and per block of lanes whether they let the block
 // go by vector.
+// A block of lanes inside a stretch where every position counts on by one: its
+// first frames, and its read positions as the stretch's first one plus whole
+// numbers. With few channels a run computes such a block's positions from this
+// instead of writing them out for every sample and reading them back.
+struct BlockStart
+{
+    int blendReadFrame;
+    int blendWriteFrame;
+    int writeFrame;
+    // Samples from the stretch's start to the block's; -1: the block's positions
+    // are in the rows.
+    int offset;
+    float stretchReadPosition;
+};
+
 struct RunPositions
 {
     int* writeFrames;
@@ -29,6 +44,7 @@ struct RunPositions
     int* blendReadFrames;
     int* blendWriteFrames;
     int* blockShared;
+    BlockStart* blockStarts;
 };
 
 // What the core's paths work on together: both lines (their rings and shared

@@ -20,8 +20,11 @@ namespace
 {
 
 // Fills core.positions for the next run samples, advancing both lines' shared
-// positions as run ticks do.
-template <typename V> ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run)
+// positions as run ticks do. onDemand: the whole blocks of a stretch get a
+// BlockStart instead of their positions (worth it when few channels read them).
+// Returns how many blocks it left for markVectorBlocks to judge.
+template <typename V>
+ZARVEX_PATH_TARGET int fillRunPositions(delayline::CoreState& core, int run, bool onDemand)
 {
     const int M = core.blend.getRingLength();
     const int L = core.modulated.getRingLength();
@@ -34,15 +37,20 @@ template <typename V> ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreSt
     int* writeFrames = core.positions.writeFrames;
     float* readPositions = core.positions.readPositions;
     int* blockShared = core.positions.blockShared;
+    delayline::BlockStart* blockStarts = core.positions.blockStarts;
     constexpr int W = V::kWidth;
     // A block that lies in one of the stretches below is judged here; any other
     // is left to markVectorBlocks.
     for (int b = 0; b < run / W; ++b)
+    {
         blockShared[b] = -1;
+        blockStarts[b].offset = -1;
+    }
     // Without glides (the usual case) the ticks' steps reduce to counting on.
     // Between two wraps, and while the read position stays inside one binade of at
     // least 1 (where adding 1 is exact), every position is the start plus a whole
     // number: those stretches are filled in one go.
+    int judged = 0;
     int k = 0;
     if (mod.glideCounter == 0 && blend.glideCounter == 0)
     {
@@ -57,9 +65,14 @@ template <typename V> ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreSt
                 m = m < M - blend.readIndex ? m : M - blend.readIndex;
                 m = m < M - blend.writeIndex ? m : M - blend.writeIndex;
                 m = m < L - mod.writeIndex ? m : L - mod.writeIndex;
-                int exponent = 0;
-                std::frexp(mod.readPosition, &exponent);
-                const double binadeEnd = std::ldexp(1.0, exponent);
+                // The power of two above the read position (a normal float here):
+                // its exponent field plus one, the mantissa cleared.
+                std::uint32_t bits;
+                std::memcpy(&bits, &mod.readPosition, sizeof bits);
+                bits = (bits & 0x7F800000u) + 0x00800000u;
+                float above;
+                std::memcpy(&above, &bits, sizeof above);
+                const double binadeEnd = static_cast<double>(above);
                 const double bound =
                     binadeEnd < static_cast<double>(fL) ? binadeEnd : static_cast<double>(fL);
                 // readPosition + j stays below bound for j < steps.
@@ -75,24 +88,49 @@ template <typename V> ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreSt
                 if (lag < 0)
                     lag += M;
                 const int shared = lag == 0 || lag >= W ? 1 : 0;
-                for (int b = (k + W - 1) / W; W * b + W <= k + m && b < run / W; ++b)
+                // The whole blocks inside: W b >= k, W b + W <= k + m and b < run / W.
+                const int firstBlock = (k + W - 1) / W;
+                int endBlock = (k + m) / W < run / W ? (k + m) / W : run / W;
+                endBlock = endBlock > firstBlock ? endBlock : firstBlock;
+                for (int b = firstBlock; b < endBlock; ++b)
                     blockShared[b] = shared;
-                // A vector of lanes at a time, then the rest.
-                const typename V::I step = V::steps();
-                int j = 0;
-                for (; j + W <= m; j += W)
+                judged += endBlock - firstBlock;
+                // Samples [k + skipFrom, k + skipTo) are the whole blocks left to
+                // their BlockStart.
+                int skipFrom = m;
+                int skipTo = m;
+                if (onDemand && endBlock > firstBlock)
                 {
-                    V::storeInts(blendReadFrames + k + j, (blend.readIndex + j) + step);
-                    V::storeInts(blendWriteFrames + k + j, (blend.writeIndex + j) + step);
-                    V::storeInts(writeFrames + k + j, (mod.writeIndex + j) + step);
-                    V::store(readPositions + k + j, mod.readPosition + V::toFloat((j + 1) + step));
+                    skipFrom = W * firstBlock - k;
+                    skipTo = W * endBlock - k;
+                    for (int b = firstBlock; b < endBlock; ++b)
+                    {
+                        const int offset = W * b - k;
+                        blockStarts[b] =
+                            delayline::BlockStart{blend.readIndex + offset, blend.writeIndex + offset,
+                                                  mod.writeIndex + offset, offset, mod.readPosition};
+                    }
                 }
-                for (; j < m; ++j)
+                // A vector of lanes at a time, then the rest, around the skipped blocks.
+                const typename V::I step = V::steps();
+                for (int piece = 0; piece < 2; ++piece)
                 {
-                    blendReadFrames[k + j] = blend.readIndex + j;
-                    blendWriteFrames[k + j] = blend.writeIndex + j;
-                    writeFrames[k + j] = mod.writeIndex + j;
-                    readPositions[k + j] = mod.readPosition + static_cast<float>(j + 1);
+                    int j = piece == 0 ? 0 : skipTo;
+                    const int end = piece == 0 ? skipFrom : m;
+                    for (; j + W <= end; j += W)
+                    {
+                        V::storeInts(blendReadFrames + k + j, (blend.readIndex + j) + step);
+                        V::storeInts(blendWriteFrames + k + j, (blend.writeIndex + j) + step);
+                        V::storeInts(writeFrames + k + j, (mod.writeIndex + j) + step);
+                        V::store(readPositions + k + j, mod.readPosition + V::toFloat((j + 1) + step));
+                    }
+                    for (; j < end; ++j)
+                    {
+                        blendReadFrames[k + j] = blend.readIndex + j;
+                        blendWriteFrames[k + j] = blend.writeIndex + j;
+                        writeFrames[k + j] = mod.writeIndex + j;
+                        readPositions[k + j] = mod.readPosition + static_cast<float>(j + 1);
+                    }
                 }
                 // Only the last step can reach a wrap.
                 blend.readIndex += m;
@@ -130,6 +168,7 @@ template <typename V> ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreSt
     }
     core.blend.positions() = blend;
     core.modulated.positions() = mod;
+    return run / W - judged;
 }
 
 // Marks the blocks of V::kWidth samples whose shared positions allow the vector
@@ -191,19 +230,25 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
     {
         const int k = W * b;
         bool vector = pos.blockShared[b] != 0;
+        // A block of a stretch left to its BlockStart: its positions count on from it.
+        const delayline::BlockStart& start = pos.blockStarts[b];
+        const bool computed = start.offset >= 0;
+        const int write = computed ? start.writeFrame : pos.writeFrames[k];
         F frac = zero;
         F a = zero;
         F bNext = zero;
         if (vector)
         {
-            const F xr = delayline::readPoint(V::load(r.values + k), V::load(pos.readPositions + k), p);
+            const F readPosition = computed
+                                       ? start.stretchReadPosition + V::toFloat((start.offset + 1) + step)
+                                       : V::load(pos.readPositions + k);
+            const F xr = delayline::readPoint(V::load(r.values + k), readPosition, p);
             const typename V::I i = V::truncate(xr);
             frac = xr - V::toFloat(i);
             // Inside [0, L) the sample step's further limits leave xr as it is;
             // anything else (NaN included) goes sample by sample. The frames read,
             // i and i + 1 (wrapped), must lie outside this block's writes
             // [write, write + W - 1], which do not wrap.
-            const int write = pos.writeFrames[k];
             const int base = i[0];
             vector = V::all((xr >= zero) & (xr < p.ringLength));
             if (vector && V::all(i == base + step) && base + W < L &&
@@ -229,6 +274,18 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
         }
         if (!vector)
         {
+            if (computed)
+            {
+                // The sample steps read the block's positions from the rows.
+                for (int l = 0; l < W; ++l)
+                {
+                    pos.blendReadFrames[k + l] = start.blendReadFrame + l;
+                    pos.blendWriteFrames[k + l] = start.blendWriteFrame + l;
+                    pos.writeFrames[k + l] = start.writeFrame + l;
+                    pos.readPositions[k + l] =
+                        start.stretchReadPosition + static_cast<float>(start.offset + 1 + l);
+                }
+            }
             if (carriesInVectors)
             {
                 st.blend = carryBlend[W - 1];
@@ -250,7 +307,7 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
         // All reads first, then the line inputs they make, then the writes.
         const F x = delayline::finiteOrZero(V::load(r.x + k));
         const F m = delayline::interpolate(a, bNext, frac);
-        const F blendOut = V::load(r.blendRow + pos.blendReadFrames[k]);
+        const F blendOut = V::load(r.blendRow + (computed ? start.blendReadFrame : pos.blendReadFrames[k]));
         const F t = p.delayedGain * m;
         const F feedbackState = t * p.feedback;
         const F blendState = blendOut * p.blendGain;
@@ -258,8 +315,8 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
         const F u = delayline::lineInput(x, V::previous(blendState, carryBlend),
                                          V::previous(delayedState, carryDelayed),
                                          V::previous(feedbackState, carryFeedback));
-        V::store(r.blendRow + pos.blendWriteFrames[k], u);
-        V::store(r.modRow + pos.writeFrames[k], u);
+        V::store(r.blendRow + (computed ? start.blendWriteFrame : pos.blendWriteFrames[k]), u);
+        V::store(r.modRow + write, u);
         carryBlend = blendState;
         carryDelayed = delayedState;
         carryFeedback = feedbackState;
@@ -277,8 +334,11 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
 
 // The whole call: runs that one oscillator chunk serves, each in three stages:
 // the shared positions, which blocks they let go by vector, the channels.
+// positionsOnDemand: one or two channels compute the positions of a stretch's
+// blocks instead of reading them from the rows (six read them cheaper).
 template <typename V>
-ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, float** out, int n)
+ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, float** out, int n,
+                                      bool positionsOnDemand)
 {
     if (n > core.chunkLength)
         n = core.chunkLength;
@@ -289,8 +349,8 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
     while (i0 < n)
     {
         const int run = core.modulated.beginRun(n, n - i0);
-        fillRunPositions<V>(core, run);
-        markVectorBlocks<V>(core, run);
+        if (fillRunPositions<V>(core, run, positionsOnDemand && core.channels <= 2) > 0)
+            markVectorBlocks<V>(core, run);
         for (int c = 0; c < core.channels; ++c)
         {
             const delayline::ChannelRun r = {core.modulated.row(c), core.blend.row(c),

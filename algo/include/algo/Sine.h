@@ -82,7 +82,9 @@ ZARVEX_TARGET_AVX512 inline __m512d minusExactProduct(__m512d x, __m512d q, doub
 
 // sin x for |x| <= kReducedLimit: x = q pi + r, sin x = (-1)^q sin r. D is double
 // or a vector of doubles: every path runs these operations in this order.
-template <typename D> ZARVEX_KERNEL D reducedSine(D x)
+// MayBeZero false leaves out the step for x = 0, for callers that know no lane
+// is zero (it changes nothing for any other x).
+template <bool MayBeZero, typename D> ZARVEX_KERNEL D reducedSineSteps(D x)
 {
     const D shifted = x * kInvPi + kRoundMagic;
     const D q = shifted - kRoundMagic;
@@ -102,9 +104,21 @@ template <typename D> ZARVEX_KERNEL D reducedSine(D x)
     const D p = e + f * r8;
     D s = r + (r * r2) * p;
     // sin -0 = -0 (the sum above would give +0)
-    s = x == 0.0 ? x : s;
+    if constexpr (MayBeZero)
+        s = x == 0.0 ? x : s;
     // The lowest mantissa bit of the shifted value is the parity of q.
     return flipByParity(s, shifted);
+}
+
+template <typename D> ZARVEX_KERNEL D reducedSine(D x)
+{
+    return reducedSineSteps<true>(x);
+}
+
+// reducedSine for x != 0 in every lane.
+template <typename D> ZARVEX_KERNEL D reducedSineOfNonZero(D x)
+{
+    return reducedSineSteps<false>(x);
 }
 
 inline float sine(float x)
