@@ -1,5 +1,5 @@
 // The fake VST 2.4 module the tests load in place of the real one: one dispatcher
-// and one entry, built once per variant. FAKE_PROFILE names the variant's profile
+// and one entry, built once per variant. FAKE_PROFILE names the function that makes the variant's profile
 // (what it is called, its channels, parameters, programs, gain and delay, and
 // which host calls it makes), FAKE_ENTRY the exported entry: 0 VSTPluginMain,
 // 1 MAIN, 2 main, 3 none at all.
@@ -46,85 +46,83 @@ struct Program
 
 struct Profile
 {
-    const char* name;
-    int32_t uniqueId;
-    int32_t version;
-    int32_t flags;
-    int channels;
-    int numParams;
-    Parameter params[kMaxParams];
-    int numPrograms;
-    Program programs[kMaxPrograms];
+    const char* name = "";
+    int32_t uniqueId = 0;
+    int32_t version = 0;
+    int32_t flags = 0;
+    int channels = 2;
+    int numParams = 0;
+    Parameter params[kMaxParams] = {};
+    int numPrograms = 0;
+    Program programs[kMaxPrograms] = {};
     // Output = gain * input, times 1 - value / 100 of this parameter when >= 0.
-    float gain;
-    int wetParameter;
+    float gain = 1.0f;
+    int wetParameter = -1;
     // Frames of delay, reported as initialDelay from the first resume.
-    int latency;
+    int latency = 0;
     // Like the real module: no output before the first resume.
-    bool waitsForResume;
+    bool waitsForResume = false;
     // The entry calls back with the new record before the host knows it, and
     // effClose asks the host for idle time: callbacks a host must take at any time.
-    bool callsBackOutsideProcessing;
+    bool callsBackOutsideProcessing = false;
 };
 
 // For the host library's tests: stereo, doubles its input, two parameters, two
 // programs (a 16-byte bank chunk, an 8-byte program chunk).
-constexpr Profile kDoubler{"Fake",
-                           fourCharCode('F', 'a', 'k', 'e'),
-                           0,
-                           0,
-                           2,
-                           2,
-                           {{"Gain", "dB", "0.50"}, {"Other", "dB", "0.50"}},
-                           2,
-                           {{"", {}}, {"", {}}},
-                           2.0f,
-                           -1,
-                           0,
-                           false,
-                           true};
+constexpr Profile doubler()
+{
+    Profile p;
+    p.name = "Fake";
+    p.uniqueId = fourCharCode('F', 'a', 'k', 'e');
+    p.numParams = 2;
+    p.params[0] = {"Gain", "dB", "0.50"};
+    p.params[1] = {"Other", "dB", "0.50"};
+    p.numPrograms = 2;
+    p.gain = 2.0f;
+    p.callsBackOutsideProcessing = true;
+    return p;
+}
 
 // For zarvex-render's tests: six channels, a 1024-frame delay, output gain
 // 1 - Wet / 100, three programs (the third with Wet 25, an output gain of 0.75).
-constexpr Profile kDelay{"FakeDelay",
-                         fourCharCode('F', 'k', 'D', 'l'),
-                         3,
-                         effFlagsCanReplacing | effFlagsProgramChunks,
-                         6,
-                         6,
-                         {{"Shape", "", "x"},
-                          {"Rate", "", "x"},
-                          {"Depth", "", "x"},
-                          {"Wet", "%", "wet"},
-                          {"Feedback", "", "x"},
-                          {"Delay", "", "x"}},
-                         3,
-                         {{"first", {}}, {"second", {}}, {"third", {0.0f, 0.0f, 0.0f, 25.0f}}},
-                         1.0f,
-                         3,
-                         1024,
-                         true,
-                         false};
+constexpr Profile delay()
+{
+    Profile p;
+    p.name = "FakeDelay";
+    p.uniqueId = fourCharCode('F', 'k', 'D', 'l');
+    p.version = 3;
+    p.flags = effFlagsCanReplacing | effFlagsProgramChunks;
+    p.channels = 6;
+    p.numParams = 6;
+    const char* const names[6] = {"Shape", "Rate", "Depth", "Wet", "Feedback", "Delay"};
+    for (int i = 0; i < 6; ++i)
+        p.params[i] = {names[i], "", "x"};
+    p.params[3] = {"Wet", "%", "wet"};
+    p.numPrograms = 3;
+    p.programs[0].name = "first";
+    p.programs[1].name = "second";
+    p.programs[2].name = "third";
+    p.programs[2].values[3] = 25.0f;
+    p.wetParameter = 3;
+    p.latency = 1024;
+    p.waitsForResume = true;
+    return p;
+}
 
 // For the Ardour test: a stereo pass-through that sits right before Zarvex on the
 // same track, so the host runs both in the same cycles; its log gives the stream
 // position at which Ardour fed the session's start to Zarvex.
-constexpr Profile kProbe{"ZarvexProbe",
-                         fourCharCode('Z', 'v', 'P', 'r'),
-                         1,
-                         effFlagsCanReplacing,
-                         2,
-                         0,
-                         {},
-                         0,
-                         {},
-                         1.0f,
-                         -1,
-                         0,
-                         false,
-                         false};
+constexpr Profile probe()
+{
+    Profile p;
+    p.name = "ZarvexProbe";
+    p.uniqueId = fourCharCode('Z', 'v', 'P', 'r');
+    p.version = 1;
+    p.flags = effFlagsCanReplacing;
+    return p;
+}
 
-constexpr const Profile& kProfile = FAKE_PROFILE;
+constexpr Profile kProfile = FAKE_PROFILE();
 static_assert(kProfile.numParams <= kMaxParams && kProfile.numPrograms <= kMaxPrograms);
 static_assert(kProfile.wetParameter < kProfile.numParams);
 

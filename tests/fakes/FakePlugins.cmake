@@ -1,6 +1,6 @@
 # The fake VST module the tests load in place of the real one, one target per
-# variant from the one source: PROFILE is its behaviour (kDoubler, kDelay or
-# kProbe, described in FakePlugin.cpp), ENTRY the entry it exports (0
+# variant from the one source: PROFILE is its behaviour (doubler, delay or
+# probe, described in FakePlugin.cpp), ENTRY the entry it exports (0
 # VSTPluginMain, the default; 1 MAIN; 2 main; 3 none), FILE_NAME the module's
 # file name without its suffix where a host looks for one.
 function(zarvex_add_fake_plugin target)
