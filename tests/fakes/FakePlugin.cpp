@@ -46,10 +46,13 @@ struct Program
 
 struct Profile
 {
-    const char* name = "";
-    int32_t uniqueId = 0;
-    int32_t version = 0;
-    int32_t flags = 0;
+    // The record's identity (effGetEffectName, uniqueID, version, flags), which
+    // every profile names.
+    const char* name;
+    int32_t uniqueId;
+    int32_t version;
+    int32_t flags;
+    // Inputs and outputs alike.
     int channels = 2;
     int numParams = 0;
     Parameter params[kMaxParams] = {};
@@ -67,13 +70,18 @@ struct Profile
     bool callsBackOutsideProcessing = false;
 };
 
+// A profile with its identity and every behaviour at its default: a stereo
+// pass-through without parameters or programs.
+constexpr Profile named(const char* name, int32_t uniqueId, int32_t version, int32_t flags)
+{
+    return Profile{name, uniqueId, version, flags};
+}
+
 // For the host library's tests: stereo, doubles its input, two parameters, two
 // programs (a 16-byte bank chunk, an 8-byte program chunk).
 constexpr Profile doubler()
 {
-    Profile p;
-    p.name = "Fake";
-    p.uniqueId = fourCharCode('F', 'a', 'k', 'e');
+    Profile p = named("Fake", fourCharCode('F', 'a', 'k', 'e'), 0, 0);
     p.numParams = 2;
     p.params[0] = {"Gain", "dB", "0.50"};
     p.params[1] = {"Other", "dB", "0.50"};
@@ -87,11 +95,8 @@ constexpr Profile doubler()
 // 1 - Wet / 100, three programs (the third with Wet 25, an output gain of 0.75).
 constexpr Profile delay()
 {
-    Profile p;
-    p.name = "FakeDelay";
-    p.uniqueId = fourCharCode('F', 'k', 'D', 'l');
-    p.version = 3;
-    p.flags = effFlagsCanReplacing | effFlagsProgramChunks;
+    Profile p =
+        named("FakeDelay", fourCharCode('F', 'k', 'D', 'l'), 3, effFlagsCanReplacing | effFlagsProgramChunks);
     p.channels = 6;
     p.numParams = 6;
     const char* const names[6] = {"Shape", "Rate", "Depth", "Wet", "Feedback", "Delay"};
@@ -114,12 +119,7 @@ constexpr Profile delay()
 // position at which Ardour fed the session's start to Zarvex.
 constexpr Profile probe()
 {
-    Profile p;
-    p.name = "ZarvexProbe";
-    p.uniqueId = fourCharCode('Z', 'v', 'P', 'r');
-    p.version = 1;
-    p.flags = effFlagsCanReplacing;
-    return p;
+    return named("ZarvexProbe", fourCharCode('Z', 'v', 'P', 'r'), 1, effFlagsCanReplacing);
 }
 
 constexpr Profile kProfile = FAKE_PROFILE();
