@@ -1,8 +1,8 @@
 // The fake VST 2.4 module the tests load in place of the real one: one dispatcher
-// and one entry, built once per variant. FAKE_PROFILE names the function that makes the variant's profile
-// (what it is called, its channels, parameters, programs, gain and delay, and
-// which host calls it makes), FAKE_ENTRY the exported entry: 0 VSTPluginMain,
-// 1 MAIN, 2 main, 3 none at all.
+// and one entry, built once per variant. FAKE_PROFILE names the function that
+// makes the variant's profile (what it is called, its channels, parameters,
+// programs, gain and delay, and which host calls it makes), FAKE_ENTRY the
+// exported entry: 0 VSTPluginMain, 1 MAIN, 2 main, 3 none at all.
 //
 // Every variant
 // - keeps its parameters in percent (getParameter answers value / 100, the text
