@@ -242,7 +242,15 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
             const F readPosition = computed
                                        ? start.stretchReadPosition + V::toFloat((start.offset + 1) + step)
                                        : V::load(pos.readPositions + k);
-            const F xr = delayline::readPoint(V::load(r.values + k), readPosition, p);
+            // readPoint: a position already inside [0, L) (the usual case) is what
+            // its wrap gives; only the others take the wrap.
+            F xr = delayline::limitOffset(V::load(r.values + k), p.delay, p.highest, p.lowest) + readPosition;
+            vector = V::all((xr >= zero) & (xr < p.ringLength));
+            if (!vector)
+            {
+                xr = delayline::wrapPosition(xr, p.ringLength);
+                vector = V::all((xr >= zero) & (xr < p.ringLength));
+            }
             const typename V::I i = V::truncate(xr);
             frac = xr - V::toFloat(i);
             // Inside [0, L) the sample step's further limits leave xr as it is;
@@ -250,7 +258,6 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
             // i and i + 1 (wrapped), must lie outside this block's writes
             // [write, write + W - 1], which do not wrap.
             const int base = i[0];
-            vector = V::all((xr >= zero) & (xr < p.ringLength));
             if (vector && V::all(i == base + step) && base + W < L &&
                 (base + W < write || base > write + W - 1))
             {
