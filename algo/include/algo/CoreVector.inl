@@ -254,7 +254,7 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
     j = j >= L ? j - L : j;
     const int last = write + W - 1;
     return V::all(((i < write) | (i > last)) & ((j < write) | (j > last))) ? delayline::kReadGather
-                                                                            : delayline::kReadSampleBySample;
+                                                                           : delayline::kReadSampleBySample;
 }
 
 // judgeRead for every block of a run on the row `values`, into the positions'
