@@ -24,6 +24,9 @@ CDelayLineFX::CDelayLineFX(float sampleRate, int chunkLength, int channels, floa
     , m_readPositions(chunkLength > 0 ? chunkLength : 1)
     , m_blockShared(chunkLength / 8 + 1)
     , m_blockStarts(chunkLength / 8 + 1)
+    , m_readFracs(chunkLength > 0 ? chunkLength : 1)
+    , m_readFrames(chunkLength > 0 ? chunkLength : 1)
+    , m_readKinds(chunkLength / 8 + 1)
     , m_modulatedLine(sampleRate, chunkLength, channels, maxDelayMs, initialDelay)
     , m_blendLine(sampleRate, channels, maxDelayMs)
 {
@@ -88,7 +91,8 @@ delayline::CoreState CDelayLineFX::coreState()
                                 m_delayedState.data(),
                                 m_feedbackState.data(),
                                 {m_writeFrames.data(), m_readPositions.data(), m_blendReadFrames.data(),
-                                 m_blendWriteFrames.data(), m_blockShared.data(), m_blockStarts.data()},
+                                 m_blendWriteFrames.data(), m_blockShared.data(), m_blockStarts.data(),
+                                 m_readFracs.data(), m_readFrames.data(), m_readKinds.data()},
                                 m_fWet,
                                 m_fDry,
                                 m_fDelayedGain,

@@ -45,7 +45,11 @@ struct Avx2Lanes
     // lane of the block before; two shuffles, no trip through a scalar.
     ZARVEX_TARGET_AVX2 static F previous(F v, F carry)
     {
-        const __m256i t = _mm256_castps_si256(_mm256_permute2f128_ps((__m256)carry, (__m256)v, 0x21));
+        // [carry high half, v low half] by extract and insert: a two-source
+        // vperm2f128 costs several times as much on AMD's Zen.
+        const __m256i t = _mm256_castps_si256(
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_extractf128_ps((__m256)carry, 1)),
+                                 _mm256_castps256_ps128((__m256)v), 1));
         return (F)_mm256_castsi256_ps(_mm256_alignr_epi8(_mm256_castps_si256((__m256)v), t, 12));
     }
 };

@@ -502,6 +502,72 @@ TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
             }
 }
 
+TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
+{
+    const VectorPath& path = GetParam();
+    if (!path.available())
+        GTEST_SKIP() << "no " << path.name << " on this processor";
+    // Channels in the same oscillator state share one row of values, whose reads
+    // the vector paths judge once for them all: six channels on one phase (as
+    // without a speaker layout) and two groups taking turns. Calls of every awkward
+    // length; a slow sweep (reads of consecutive frames) and a fast one (reads
+    // crossing whole samples, gathers); the runs cross both rings' seams, the blend
+    // line's first glide, a glide down to a delay shorter than a vector and one back up.
+    struct Sweep
+    {
+        float rate, depth, delay;
+    };
+    struct Grouping
+    {
+        const char* name;
+        float phases[6];
+    };
+    const Grouping groupings[] = {{"one phase", {0, 0, 0, 0, 0, 0}},
+                                  {"two groups in turn", {0, 90, 0, 90, 0, 90}}};
+    constexpr int channels = 6;
+    for (const Grouping& grouping : groupings)
+        for (const Sweep& sweep : {Sweep{0.15f, 0.7f, 3.1f}, Sweep{3.1f, 0.9f, 2.5f}})
+            for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
+            {
+                CDelayLineFX fast(48000.0f, 1024, channels, 50.0f, 0.0f),
+                    plain(48000.0f, 1024, channels, 50.0f, 0.0f);
+                for (CDelayLineFX* core : {&fast, &plain})
+                {
+                    setUp(*core);
+                    core->setLfoRate(sweep.rate);
+                    core->setLfoDepth(sweep.depth);
+                    core->setFeedback(0.795f);
+                    core->setWet(0.68f);
+                    core->setDelayTime(sweep.delay);
+                    for (int c = 1; c < channels; ++c)
+                        core->setChannelPhase(grouping.phases[c], c);
+                }
+                const int length = n > 0 ? n : 1;
+                Rows in(channels, length), outFast(channels, length), outPlain(channels, length);
+                std::uint32_t h = 7;
+                const int total = 15000;
+                const int calls = n > 0 ? (total + n - 1) / n : 4;
+                for (int call = 0; call < calls; ++call)
+                {
+                    if (call == calls / 3 || call == 2 * calls / 3)
+                        for (CDelayLineFX* core : {&fast, &plain})
+                            core->setDelayTime(call == calls / 3 ? 0.1f : sweep.delay);
+                    in.fillNoise(h);
+                    (fast.*path.process)(in.ptr.data(), outFast.ptr.data(), n);
+                    plain.processScalar(in.ptr.data(), outPlain.ptr.data(), n);
+                    const int done = n < 1024 ? n : 1024;
+                    for (int c = 0; c < channels; ++c)
+                        ASSERT_EQ(0, std::memcmp(outFast.ptr[c], outPlain.ptr[c], sizeof(float) * done))
+                            << path.name << " " << grouping.name << " rate " << sweep.rate << " n " << n
+                            << " call " << call << " c " << c;
+                }
+                EXPECT_EQ(fast.modulatedLine().getWriteIndex(), plain.modulatedLine().getWriteIndex());
+                EXPECT_EQ(bitsOf(fast.modulatedLine().getReadPosition()),
+                          bitsOf(plain.modulatedLine().getReadPosition()));
+                EXPECT_EQ(fast.blendLine().getReadIndex(), plain.blendLine().getReadIndex());
+            }
+}
+
 TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
 {
     if (!simd::useAvx2())

@@ -94,6 +94,10 @@ class CDelayLineFX
     std::vector<float> m_readPositions;
     std::vector<int> m_blockShared;
     std::vector<delayline::BlockStart> m_blockStarts;
+    // The reads of an oscillator row several channels share, judged once for them.
+    std::vector<float> m_readFracs;
+    std::vector<int> m_readFrames;
+    std::vector<int> m_readKinds;
     CFracDLinear m_modulatedLine;
     CDelayPhaseBlend m_blendLine;
 };

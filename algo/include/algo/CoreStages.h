@@ -45,6 +45,19 @@ struct RunPositions
     int* blendWriteFrames;
     int* blockShared;
     BlockStart* blockStarts;
+    // The modulated reads of one oscillator row, for the channels that share it:
+    // per sample the fraction and the first frame; per block how it reads
+    // (kReadSampleBySample, kReadPairs at the block's first frame, kReadGather).
+    float* readFracs;
+    int* readFrames;
+    int* readKinds;
+};
+
+enum ReadKind
+{
+    kReadSampleBySample = 0,
+    kReadPairs = 1,
+    kReadGather = 2
 };
 
 // What the core's paths work on together: both lines (their rings and shared

@@ -205,9 +205,84 @@ template <typename V> ZARVEX_PATH_TARGET void markVectorBlocks(const delayline::
     }
 }
 
+// How block b of a channel on the oscillator row `values` reads the modulated
+// ring: frac and the first frames i of its lanes, and whether by consecutive
+// pairs, by gathers or (returned as kReadSampleBySample) not by vector at all.
+// It depends on the row and the shared positions only, not on the channel.
+template <typename V>
+ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
+                                               const delayline::Mix<typename V::F>& p, const float* values,
+                                               int b, typename V::F& frac, typename V::I& i)
+{
+    using F = typename V::F;
+    constexpr int W = V::kWidth;
+    const int L = core.modulated.getRingLength();
+    const delayline::RunPositions& pos = core.positions;
+    if (pos.blockShared[b] == 0)
+        return delayline::kReadSampleBySample;
+    const int k = W * b;
+    const F zero = F{};
+    const typename V::I step = V::steps();
+    const delayline::BlockStart& start = pos.blockStarts[b];
+    const bool computed = start.offset >= 0;
+    const int write = computed ? start.writeFrame : pos.writeFrames[k];
+    const F readPosition = computed ? start.stretchReadPosition + V::toFloat((start.offset + 1) + step)
+                                    : V::load(pos.readPositions + k);
+    // readPoint: a position already inside [0, L) (the usual case) is what its
+    // wrap gives; only the others take the wrap.
+    F xr = delayline::limitOffset(V::load(values + k), p.delay, p.highest, p.lowest) + readPosition;
+    bool inRing = V::all((xr >= zero) & (xr < p.ringLength));
+    if (!inRing)
+    {
+        xr = delayline::wrapPosition(xr, p.ringLength);
+        inRing = V::all((xr >= zero) & (xr < p.ringLength));
+    }
+    i = V::truncate(xr);
+    frac = xr - V::toFloat(i);
+    // Inside [0, L) the sample step's further limits leave xr as it is; anything
+    // else (NaN included) goes sample by sample. The frames read, i and i + 1
+    // (wrapped), must lie outside this block's writes [write, write + W - 1],
+    // which do not wrap.
+    if (!inRing)
+        return delayline::kReadSampleBySample;
+    const int base = i[0];
+    // The usual case: consecutive pairs base + e, base + e + 1 without a wrap.
+    if (V::all(i == base + step) && base + W < L && (base + W < write || base > write + W - 1))
+        return delayline::kReadPairs;
+    // The read crosses a whole sample inside the block, or the ring's seam.
+    typename V::I j = i + 1;
+    j = j >= L ? j - L : j;
+    const int last = write + W - 1;
+    return V::all(((i < write) | (i > last)) & ((j < write) | (j > last))) ? delayline::kReadGather
+                                                                           : delayline::kReadSampleBySample;
+}
+
+// judgeRead for every block of a run on the row `values`, into the positions'
+// read rows, for the channels that share the row.
+template <typename V>
+ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float* values, int run)
+{
+    constexpr int W = V::kWidth;
+    const delayline::RunPositions& pos = core.positions;
+    const delayline::Mix<typename V::F> p = core.mix<typename V::F>();
+    for (int b = 0; b < run / W; ++b)
+    {
+        typename V::F frac;
+        typename V::I i;
+        const int kind = judgeRead<V>(core, p, values, b, frac, i);
+        pos.readKinds[b] = kind;
+        if (kind != delayline::kReadSampleBySample)
+        {
+            V::store(pos.readFracs + W * b, frac);
+            V::storeInts(pos.readFrames + W * b, i);
+        }
+    }
+}
+
 // One channel over a run: by vector where the block and the channel's reads allow
 // (with gathers where the reads are not consecutive frames), else sample by sample.
-template <typename V>
+// Staged: the reads were judged by judgeReads for this channel's row.
+template <typename V, bool Staged>
 ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delayline::ChannelRun& r,
                                    delayline::ChannelState& st, const delayline::Mix<float>& scalarMix,
                                    int run)
@@ -217,8 +292,6 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
     const int L = core.modulated.getRingLength();
     const delayline::RunPositions& pos = core.positions;
     const delayline::Mix<F> p = core.mix<F>();
-    const F zero = F{};
-    const typename V::I step = V::steps();
     const int blocks = run / W;
     // The carries as the last lanes of vectors while vector blocks follow each
     // other; st holds them whenever a block goes sample by sample.
@@ -229,50 +302,42 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
     for (int b = 0; b < blocks; ++b)
     {
         const int k = W * b;
-        bool vector = pos.blockShared[b] != 0;
         // A block of a stretch left to its BlockStart: its positions count on from it.
         const delayline::BlockStart& start = pos.blockStarts[b];
         const bool computed = start.offset >= 0;
         const int write = computed ? start.writeFrame : pos.writeFrames[k];
-        F frac = zero;
-        F a = zero;
-        F bNext = zero;
-        if (vector)
+        F frac;
+        typename V::I i;
+        int kind;
+        if constexpr (Staged)
         {
-            const F readPosition = computed
-                                       ? start.stretchReadPosition + V::toFloat((start.offset + 1) + step)
-                                       : V::load(pos.readPositions + k);
-            const F xr = delayline::readPoint(V::load(r.values + k), readPosition, p);
-            const typename V::I i = V::truncate(xr);
-            frac = xr - V::toFloat(i);
-            // Inside [0, L) the sample step's further limits leave xr as it is;
-            // anything else (NaN included) goes sample by sample. The frames read,
-            // i and i + 1 (wrapped), must lie outside this block's writes
-            // [write, write + W - 1], which do not wrap.
-            const int base = i[0];
-            vector = V::all((xr >= zero) & (xr < p.ringLength));
-            if (vector && V::all(i == base + step) && base + W < L &&
-                (base + W < write || base > write + W - 1))
+            kind = pos.readKinds[b];
+            if (kind != delayline::kReadSampleBySample)
             {
-                // The usual case: consecutive pairs base + e, base + e + 1 without a wrap.
-                a = V::load(r.modRow + base);
-                bNext = V::load(r.modRow + base + 1);
-            }
-            else if (vector)
-            {
-                // The read crosses a whole sample inside the block, or the ring's seam.
-                typename V::I j = i + 1;
-                j = j >= L ? j - L : j;
-                const int last = write + W - 1;
-                vector = V::all(((i < write) | (i > last)) & ((j < write) | (j > last)));
-                if (vector)
-                {
-                    a = V::gather(r.modRow, i);
-                    bNext = V::gather(r.modRow, j);
-                }
+                frac = V::load(pos.readFracs + k);
+                i = V::loadInts(pos.readFrames + k);
             }
         }
-        if (!vector)
+        else
+        {
+            kind = judgeRead<V>(core, p, r.values, b, frac, i);
+        }
+        F a;
+        F bNext;
+        if (kind == delayline::kReadPairs)
+        {
+            const int base = i[0];
+            a = V::load(r.modRow + base);
+            bNext = V::load(r.modRow + base + 1);
+        }
+        else if (kind == delayline::kReadGather)
+        {
+            typename V::I j = i + 1;
+            j = j >= L ? j - L : j;
+            a = V::gather(r.modRow, i);
+            bNext = V::gather(r.modRow, j);
+        }
+        else
         {
             if (computed)
             {
@@ -351,12 +416,26 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
         const int run = core.modulated.beginRun(n, n - i0);
         if (fillRunPositions<V>(core, run, positionsOnDemand && core.channels <= 2) > 0)
             markVectorBlocks<V>(core, run);
+        // A row of oscillator values that several channels share (all of them
+        // without a speaker layout) has its reads judged once for them all.
+        const float* judged = nullptr;
         for (int c = 0; c < core.channels; ++c)
         {
             const delayline::ChannelRun r = {core.modulated.row(c), core.blend.row(c),
                                              core.modulated.runValues(c), in[c] + i0, out[c] + i0};
+            bool staged = r.values == judged;
+            for (int later = c + 1; later < core.channels && !staged; ++later)
+                if (core.modulated.runValues(later) == r.values)
+                {
+                    judgeReads<V>(core, r.values, run);
+                    judged = r.values;
+                    staged = true;
+                }
             delayline::ChannelState st = {core.blendState[c], core.delayedState[c], core.feedbackState[c]};
-            runChannel<V>(core, r, st, scalarMix, run);
+            if (staged)
+                runChannel<V, true>(core, r, st, scalarMix, run);
+            else
+                runChannel<V, false>(core, r, st, scalarMix, run);
             core.blendState[c] = st.blend;
             core.delayedState[c] = st.delayed;
             core.feedbackState[c] = st.feedback;
