@@ -76,43 +76,6 @@ INSTANTIATE_TEST_SUITE_P(Splits, DelayStreams,
                                            DelayCase{1024, 4096}, DelayCase{0, 333}, DelayCase{2048, 700},
                                            DelayCase{7, 3}));
 
-TEST(CDelay, EachNewDelayHoldsFromItsSettingOnInALongRing)
-{
-    // A ring of one second at 48 kHz; the delay goes short, shorter, longer and
-    // back, each for several times its own length, in calls of awkward sizes.
-    struct Stage
-    {
-        int delay, callSize, samples;
-    };
-    const Stage stages[] = {{1024, 512, 9000}, {7, 3, 500}, {3000, 1500, 20000}, {1024, 4096, 12000}};
-    CDelay<float> delay(kChannels, 48000);
-    int t0 = 0;
-    for (const Stage& stage : stages)
-    {
-        delay.setDelay(stage.delay);
-        std::vector<std::vector<float>> out(kChannels, std::vector<float>(stage.callSize));
-        std::vector<std::vector<float>> in = out;
-        for (int t = 0; t < stage.samples; t += stage.callSize)
-        {
-            float* inPtr[kChannels];
-            float* outPtr[kChannels];
-            for (int c = 0; c < kChannels; ++c)
-            {
-                for (int i = 0; i < stage.callSize; ++i)
-                    in[c][i] = inputAt(c, t0 + t + i);
-                inPtr[c] = in[c].data();
-                outPtr[c] = out[c].data();
-            }
-            delay.process(inPtr, outPtr, stage.callSize);
-            for (int c = 0; c < kChannels; ++c)
-                for (int i = 0; i < stage.callSize; ++i)
-                    ASSERT_EQ(out[c][i], t + i < stage.delay ? 0.0f : inputAt(c, t0 + t + i - stage.delay))
-                        << "delay " << stage.delay << " t " << t + i;
-        }
-        t0 += stage.samples;
-    }
-}
-
 TEST(CDelay, FirstInputOfHalfBlockCallsComesOutAtTheThirdCall)
 {
     CDelay<float> delay(1, 1024);

@@ -29,8 +29,8 @@ template <typename T> class CBypass : public CDelay<T>
             return;
         const int m = n < this->m_nDelay ? n : this->m_nDelay;
         this->write(in, n - m, m);
-        if (this->m_nWrapLength > 0)
-            this->m_nReadIndex = (this->m_nReadIndex + m) % this->m_nWrapLength;
+        if (this->m_nRingLength > 0)
+            this->m_nReadIndex = (this->m_nReadIndex + m) % this->m_nRingLength;
     }
 
     // Takes effect on the next process call.

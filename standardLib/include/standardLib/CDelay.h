@@ -20,7 +20,6 @@ template <typename T> class CDelay : public CProcessSamplesBasis<T>
         : CProcessSamplesBasis<T>(channels, channels, maxDelay)
         , m_nMaxDelay(maxDelay > 0 && maxDelay <= kLongestDelay ? maxDelay : 0)
         , m_nRingLength(2 * m_nMaxDelay)
-        , m_nWrapLength(m_nRingLength)
         , m_nReadIndex(0)
         , m_nWriteIndex(m_nMaxDelay)
         , m_nDelay(m_nMaxDelay)
@@ -29,7 +28,7 @@ template <typename T> class CDelay : public CProcessSamplesBasis<T>
         m_bAllocated =
             maxDelay <= kLongestDelay && m_ring.hasStorage() && CProcessSamplesBasis<T>::isAllocated();
         if (!m_bAllocated)
-            m_nMaxDelay = m_nRingLength = m_nWrapLength = m_nReadIndex = m_nWriteIndex = m_nDelay = 0;
+            m_nMaxDelay = m_nRingLength = m_nReadIndex = m_nWriteIndex = m_nDelay = 0;
     }
 
     // The longest maxDelay whose ring length fits an int.
@@ -51,8 +50,8 @@ template <typename T> class CDelay : public CProcessSamplesBasis<T>
             ring[c][m_nWriteIndex] = in[c];
             out[c] = ring[c][m_nReadIndex];
         }
-        m_nWriteIndex = (m_nWriteIndex + 1) % m_nWrapLength;
-        m_nReadIndex = (m_nReadIndex + 1) % m_nWrapLength;
+        m_nWriteIndex = (m_nWriteIndex + 1) % m_nRingLength;
+        m_nReadIndex = (m_nReadIndex + 1) % m_nRingLength;
     }
 
     // out[c][i] = input sample (i - delay) of the continuous stream, for any split
@@ -87,12 +86,7 @@ template <typename T> class CDelay : public CProcessSamplesBasis<T>
         if (d > m_nMaxDelay)
             d = m_nMaxDelay;
         m_nDelay = d;
-        // The ring is cleared, so no sample further back than d is ever read: the
-        // indices run over 2 d samples only, which keeps a short delay in a long
-        // ring (the bypass's one second) from streaming through all of it.
-        m_nWrapLength = d > 0 ? 2 * d : m_nRingLength;
-        m_nWriteIndex = m_nWrapLength > 0 ? m_nWriteIndex % m_nWrapLength : 0;
-        m_nReadIndex = m_nWrapLength > 0 ? (m_nWriteIndex - d + m_nWrapLength) % m_nWrapLength : 0;
+        m_nReadIndex = m_nRingLength > 0 ? (m_nWriteIndex - d + m_nRingLength) % m_nRingLength : 0;
         reset();
     }
 
@@ -102,11 +96,11 @@ template <typename T> class CDelay : public CProcessSamplesBasis<T>
         T** ring = m_ring.rows();
         while (n > 0)
         {
-            const int room = m_nWrapLength - m_nWriteIndex;
+            const int room = m_nRingLength - m_nWriteIndex;
             const int k = n < room ? n : room;
             for (int c = 0; c < this->m_nInputs; ++c)
                 std::memcpy(ring[c] + m_nWriteIndex, in[c] + offset, sizeof(T) * k);
-            m_nWriteIndex = (m_nWriteIndex + k) % m_nWrapLength;
+            m_nWriteIndex = (m_nWriteIndex + k) % m_nRingLength;
             offset += k;
             n -= k;
         }
@@ -118,11 +112,11 @@ template <typename T> class CDelay : public CProcessSamplesBasis<T>
         T** ring = m_ring.rows();
         while (n > 0)
         {
-            const int room = m_nWrapLength - m_nReadIndex;
+            const int room = m_nRingLength - m_nReadIndex;
             const int k = n < room ? n : room;
             for (int c = 0; c < this->m_nOutputs; ++c)
                 std::memcpy(out[c] + offset, ring[c] + m_nReadIndex, sizeof(T) * k);
-            m_nReadIndex = (m_nReadIndex + k) % m_nWrapLength;
+            m_nReadIndex = (m_nReadIndex + k) % m_nRingLength;
             offset += k;
             n -= k;
         }
@@ -133,8 +127,6 @@ template <typename T> class CDelay : public CProcessSamplesBasis<T>
   protected:
     int m_nMaxDelay;
     int m_nRingLength;
-    // The samples the indices run over, at most m_nRingLength.
-    int m_nWrapLength;
     int m_nReadIndex;
     int m_nWriteIndex;
     int m_nDelay;
