@@ -53,8 +53,9 @@ struct Avx512Lanes
 ZARVEX_TARGET_AVX512 void CDelayLineFX::processAvx512(float** in, float** out, int n)
 {
     delayline::CoreState core = coreState();
-    // Positions on demand are proven against the scalar path on AVX2 processors only so far.
-    processVector<Avx512Lanes>(core, in, out, n, false);
+    // Positions on demand and reads judged once per shared row are measured and
+    // tested on AVX2 processors only so far: this path goes without them.
+    processVector<Avx512Lanes>(core, in, out, n, false, false);
 }
 
 #else

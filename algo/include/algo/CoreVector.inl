@@ -401,9 +401,10 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
 // the shared positions, which blocks they let go by vector, the channels.
 // positionsOnDemand: one or two channels compute the positions of a stretch's
 // blocks instead of reading them from the rows (six read them cheaper).
+// shareJudgedReads: channels on one oscillator row take its reads judged once.
 template <typename V>
 ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, float** out, int n,
-                                      bool positionsOnDemand)
+                                      bool positionsOnDemand, bool shareJudgedReads)
 {
     if (n > core.chunkLength)
         n = core.chunkLength;
@@ -424,7 +425,7 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
             const delayline::ChannelRun r = {core.modulated.row(c), core.blend.row(c),
                                              core.modulated.runValues(c), in[c] + i0, out[c] + i0};
             bool staged = r.values == judged;
-            for (int later = c + 1; later < core.channels && !staged; ++later)
+            for (int later = c + 1; shareJudgedReads && later < core.channels && !staged; ++later)
                 if (core.modulated.runValues(later) == r.values)
                 {
                     judgeReads<V>(core, r.values, run);
