@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -407,11 +408,13 @@ TEST(CDelayLineFX, ReadPositionsWithLongFractionsKeepTheirStepByStepRounding)
 
 namespace
 {
+using Process = void (CDelayLineFX::*)(float**, float**, int);
+
 struct VectorPath
 {
     const char* name;
     bool (*available)();
-    void (CDelayLineFX::*process)(float**, float**, int);
+    Process process;
 };
 
 class EveryVectorPath : public ::testing::TestWithParam<VectorPath>
@@ -455,6 +458,33 @@ void configureFastSweep(CDelayLineFX& core, int channels, int shape)
     for (int c = 1; c < channels; ++c)
         core.setChannelPhase(45.0f * static_cast<float>(c % 5), c);
 }
+
+// Feeds fast (through process) and plain (sample by sample) the same noise, from
+// seed, in calls of n frames adding up to about total; beforeCall(call, calls)
+// may change settings of both before a call. Every call's output must be the same
+// bits on both, and the modulated lines must end in the same place.
+template <typename BeforeCall>
+void expectSameStreams(CDelayLineFX& fast, Process process, CDelayLineFX& plain, int channels, int n,
+                       int total, std::uint32_t seed, BeforeCall beforeCall, const std::string& what)
+{
+    const int length = n > 0 ? n : 1;
+    Rows in(channels, length), outFast(channels, length), outPlain(channels, length);
+    const int calls = n > 0 ? (total + n - 1) / n : 4;
+    for (int call = 0; call < calls; ++call)
+    {
+        beforeCall(call, calls);
+        in.fillNoise(seed);
+        (fast.*process)(in.ptr.data(), outFast.ptr.data(), n);
+        plain.processScalar(in.ptr.data(), outPlain.ptr.data(), n);
+        const int done = n < 1024 ? n : 1024;
+        for (int c = 0; c < channels; ++c)
+            ASSERT_EQ(0, std::memcmp(outFast.ptr[c], outPlain.ptr[c], sizeof(float) * done))
+                << what << " n " << n << " call " << call << " c " << c;
+    }
+    EXPECT_EQ(fast.modulatedLine().getWriteIndex(), plain.modulatedLine().getWriteIndex());
+    EXPECT_EQ(bitsOf(fast.modulatedLine().getReadPosition()),
+              bitsOf(plain.modulatedLine().getReadPosition()));
+}
 } // namespace
 
 TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
@@ -474,31 +504,19 @@ TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
                     plain(44100.0f, 1024, channels, 50.0f, 0.0f);
                 for (CDelayLineFX* core : {&fast, &plain})
                     configureFastSweep(*core, channels, shape);
-                const int length = n > 0 ? n : 1;
-                Rows in(channels, length), outFast(channels, length), outPlain(channels, length);
-                std::uint32_t h = 11;
-                const int total = 12000;
-                const int calls = n > 0 ? (total + n - 1) / n : 4;
-                for (int call = 0; call < calls; ++call)
-                {
-                    if (call == calls / 2)
-                        for (CDelayLineFX* core : {&fast, &plain})
-                        {
-                            core->setDelayTime(0.4f);
-                            core->setWet(0.06f);
-                        }
-                    in.fillNoise(h);
-                    (fast.*path.process)(in.ptr.data(), outFast.ptr.data(), n);
-                    plain.processScalar(in.ptr.data(), outPlain.ptr.data(), n);
-                    const int done = n < 1024 ? n : 1024;
-                    for (int c = 0; c < channels; ++c)
-                        ASSERT_EQ(0, std::memcmp(outFast.ptr[c], outPlain.ptr[c], sizeof(float) * done))
-                            << path.name << " channels " << channels << " shape " << shape << " n " << n
-                            << " call " << call << " c " << c;
-                }
-                EXPECT_EQ(fast.modulatedLine().getWriteIndex(), plain.modulatedLine().getWriteIndex());
-                EXPECT_EQ(bitsOf(fast.modulatedLine().getReadPosition()),
-                          bitsOf(plain.modulatedLine().getReadPosition()));
+                ASSERT_NO_FATAL_FAILURE(expectSameStreams(
+                    fast, path.process, plain, channels, n, 12000, 11,
+                    [&](int call, int calls)
+                    {
+                        if (call == calls / 2)
+                            for (CDelayLineFX* core : {&fast, &plain})
+                            {
+                                core->setDelayTime(0.4f);
+                                core->setWet(0.06f);
+                            }
+                    },
+                    std::string(path.name) + " channels " + std::to_string(channels) + " shape " +
+                        std::to_string(shape)));
             }
 }
 
@@ -542,28 +560,15 @@ TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
                     for (int c = 1; c < channels; ++c)
                         core->setChannelPhase(grouping.phases[c], c);
                 }
-                const int length = n > 0 ? n : 1;
-                Rows in(channels, length), outFast(channels, length), outPlain(channels, length);
-                std::uint32_t h = 7;
-                const int total = 15000;
-                const int calls = n > 0 ? (total + n - 1) / n : 4;
-                for (int call = 0; call < calls; ++call)
-                {
-                    if (call == calls / 3 || call == 2 * calls / 3)
-                        for (CDelayLineFX* core : {&fast, &plain})
-                            core->setDelayTime(call == calls / 3 ? 0.1f : sweep.delay);
-                    in.fillNoise(h);
-                    (fast.*path.process)(in.ptr.data(), outFast.ptr.data(), n);
-                    plain.processScalar(in.ptr.data(), outPlain.ptr.data(), n);
-                    const int done = n < 1024 ? n : 1024;
-                    for (int c = 0; c < channels; ++c)
-                        ASSERT_EQ(0, std::memcmp(outFast.ptr[c], outPlain.ptr[c], sizeof(float) * done))
-                            << path.name << " " << grouping.name << " rate " << sweep.rate << " n " << n
-                            << " call " << call << " c " << c;
-                }
-                EXPECT_EQ(fast.modulatedLine().getWriteIndex(), plain.modulatedLine().getWriteIndex());
-                EXPECT_EQ(bitsOf(fast.modulatedLine().getReadPosition()),
-                          bitsOf(plain.modulatedLine().getReadPosition()));
+                ASSERT_NO_FATAL_FAILURE(expectSameStreams(
+                    fast, path.process, plain, channels, n, 15000, 7,
+                    [&](int call, int calls)
+                    {
+                        if (call == calls / 3 || call == 2 * calls / 3)
+                            for (CDelayLineFX* core : {&fast, &plain})
+                                core->setDelayTime(call == calls / 3 ? 0.1f : sweep.delay);
+                    },
+                    std::string(path.name) + " " + grouping.name + " rate " + std::to_string(sweep.rate)));
                 EXPECT_EQ(fast.blendLine().getReadIndex(), plain.blendLine().getReadIndex());
             }
 }
@@ -601,28 +606,16 @@ TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
                         if (channels == 2)
                             core->setChannelPhase(90.0f, 1);
                     }
-                    const int length = n > 0 ? n : 1;
-                    Rows in(channels, length), outFast(channels, length), outPlain(channels, length);
-                    std::uint32_t h = 5;
-                    const int total = 15000;
-                    const int calls = n > 0 ? (total + n - 1) / n : 4;
-                    for (int call = 0; call < calls; ++call)
-                    {
-                        if (call == calls / 3 || call == 2 * calls / 3)
-                            for (CDelayLineFX* core : {&fast, &plain})
-                                core->setDelayTime(call == calls / 3 ? 0.1f : sweep.delay);
-                        in.fillNoise(h);
-                        fast.processAvx2(in.ptr.data(), outFast.ptr.data(), n);
-                        plain.processScalar(in.ptr.data(), outPlain.ptr.data(), n);
-                        const int done = n < 1024 ? n : 1024;
-                        for (int c = 0; c < channels; ++c)
-                            ASSERT_EQ(0, std::memcmp(outFast.ptr[c], outPlain.ptr[c], sizeof(float) * done))
-                                << "channels " << channels << " rate " << sweep.rate << " shape " << shape
-                                << " n " << n << " call " << call << " c " << c;
-                    }
-                    EXPECT_EQ(fast.modulatedLine().getWriteIndex(), plain.modulatedLine().getWriteIndex());
-                    EXPECT_EQ(bitsOf(fast.modulatedLine().getReadPosition()),
-                              bitsOf(plain.modulatedLine().getReadPosition()));
+                    ASSERT_NO_FATAL_FAILURE(expectSameStreams(
+                        fast, &CDelayLineFX::processAvx2, plain, channels, n, 15000, 5,
+                        [&](int call, int calls)
+                        {
+                            if (call == calls / 3 || call == 2 * calls / 3)
+                                for (CDelayLineFX* core : {&fast, &plain})
+                                    core->setDelayTime(call == calls / 3 ? 0.1f : sweep.delay);
+                        },
+                        "channels " + std::to_string(channels) + " rate " + std::to_string(sweep.rate) +
+                            " shape " + std::to_string(shape)));
                     EXPECT_EQ(fast.blendLine().getReadIndex(), plain.blendLine().getReadIndex());
                 }
 }
