@@ -4,6 +4,8 @@
 #include <istream>
 #include <ostream>
 
+#include "standardLib/Text.h"
+
 namespace
 {
 
@@ -83,21 +85,11 @@ bool parseKeyHex(const char* hex, uint8_t* out16)
 {
     if (!hex || std::strlen(hex) != 2 * DescriptionKey::kKeyBytes)
         return false;
-    auto digit = [](char c) -> int
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     uint8_t bytes[DescriptionKey::kKeyBytes];
     for (size_t i = 0; i < DescriptionKey::kKeyBytes; ++i)
     {
-        const int hi = digit(hex[2 * i]);
-        const int lo = digit(hex[2 * i + 1]);
+        const int hi = standardLib::hexDigit(hex[2 * i]);
+        const int lo = standardLib::hexDigit(hex[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[i] = static_cast<uint8_t>(hi * 16 + lo);

@@ -1,6 +1,7 @@
 // The program's description key, taken from the build setting so that the
 // encipher step and the module agree.
 #include "description/DescriptionKey.h"
+#include "standardLib/Text.h"
 
 #ifndef ZARVEX_DESCRIPTION_KEY_HEX
 #error "ZARVEX_DESCRIPTION_KEY_HEX must be defined by the build (32 hex digits)"
@@ -9,13 +10,7 @@
 namespace
 {
 
-constexpr int hexDigit(char c)
-{
-    return (c >= '0' && c <= '9')   ? c - '0'
-           : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-           : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                    : -1;
-}
+using standardLib::hexDigit;
 
 constexpr const char kKeyHex[] = ZARVEX_DESCRIPTION_KEY_HEX;
 static_assert(sizeof kKeyHex == 2 * DescriptionKey::kKeyBytes + 1, "the description key is 32 hex digits");

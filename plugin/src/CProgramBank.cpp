@@ -4,21 +4,7 @@
 #include <cstring>
 #include <utility>
 
-namespace
-{
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
+#include "standardLib/Text.h"
 
 bool CProgramBank::build(int32_t programs, const int32_t* fieldSizes, int32_t fields, int32_t nameSize)
 {
@@ -191,8 +177,8 @@ bool CProgramBank::decodeHex(const char* text, unsigned char* out, size_t bytes)
 {
     for (size_t i = 0; i < bytes; ++i)
     {
-        int high = hexDigit(text[2 * i]);
-        int low = hexDigit(text[2 * i + 1]);
+        int high = standardLib::hexDigit(text[2 * i]);
+        int low = standardLib::hexDigit(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         out[i] = static_cast<unsigned char>(high * 16 + low);

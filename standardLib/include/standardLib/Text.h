@@ -1,5 +1,5 @@
-// Small text helpers every layer shares: bounded copies, UTF-8-safe cuts and the
-// letter-case-blind compare of names.
+// Small text helpers every layer shares: bounded copies, UTF-8-safe cuts, the
+// letter-case-blind compare of names and hex digits.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +59,15 @@ inline bool equalsIgnoringCase(const char* a, const char* b)
             return false;
     }
     return *a == *b;
+}
+
+// The value of a hex digit in either case; -1 for any other character.
+constexpr int hexDigit(char c)
+{
+    return (c >= '0' && c <= '9')   ? c - '0'
+           : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+           : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                    : -1;
 }
 
 } // namespace standardLib
