@@ -14,6 +14,8 @@
 namespace
 {
 
+using windows_test::createHostWindow;
+using windows_test::idleEditor;
 using windows_test::pumpMessages;
 
 // The first child window (at any depth) whose class starts with classPrefix.
@@ -36,8 +38,7 @@ class EditorAt192Dpi : public ::testing::Test
         ASSERT_TRUE(m_host.start(ZARVEX_DLL_FILE)) << m_host.error();
         m_host.open();
         m_host.resume();
-        m_window = CreateWindowExW(0, L"STATIC", L"Zarvex test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20,
-                                   20, 460, 600, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_window = createHostWindow(20, 20, 460, 600);
         ASSERT_NE(m_window, nullptr);
     }
     void TearDown() override
@@ -47,15 +48,7 @@ class EditorAt192Dpi : public ::testing::Test
             DestroyWindow(m_window);
         pumpMessages();
     }
-    void idle()
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            pumpMessages();
-            m_host.dispatch(effEditIdle);
-        }
-        pumpMessages();
-    }
+    void idle() { idleEditor(m_host); }
 
     hostlib::PluginHost m_host;
     HWND m_window = nullptr;

@@ -21,6 +21,8 @@ namespace
 #if defined(ZARVEX_DLL_FILE)
 
 using windows_test::children;
+using windows_test::createHostWindow;
+using windows_test::idleEditor;
 using windows_test::pumpMessages;
 using windows_test::threadWindows;
 
@@ -133,8 +135,7 @@ class EditorWindowTest : public ::testing::Test
         m_host.setSampleRate(44100.0f);
         m_host.setBlockSize(512);
         m_host.resume();
-        m_window = CreateWindowExW(0, L"STATIC", L"Zarvex test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
-                                   40, 320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_window = createHostWindow(40, 40, 320, 320);
         ASSERT_NE(m_window, nullptr);
     }
     void TearDown() override
@@ -147,15 +148,7 @@ class EditorWindowTest : public ::testing::Test
     }
 
     // Idle as a host does: messages, then effEditIdle.
-    void idle(int rounds = 3)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            pumpMessages();
-            m_host.dispatch(effEditIdle);
-        }
-        pumpMessages();
-    }
+    void idle(int rounds = 3) { idleEditor(m_host, rounds); }
 
     BoxWatcher m_watcher;
     hostlib::PluginHost m_host;
@@ -247,8 +240,7 @@ TEST_F(EditorWindowTest, TwoEditorsOpenAtOnceCloseIndependently)
     ASSERT_TRUE(second.start(ZARVEX_DLL_FILE)) << second.error();
     second.open();
     second.resume();
-    HWND secondWindow = CreateWindowExW(0, L"STATIC", L"Second host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 380,
-                                        40, 320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND secondWindow = createHostWindow(380, 40, 320, 320, L"Second host");
     ASSERT_NE(secondWindow, nullptr);
     ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, m_window), 1);
     ASSERT_EQ(second.dispatch(effEditOpen, 0, 0, secondWindow), 1);
@@ -285,8 +277,7 @@ TEST_F(EditorWindowTest, TheHostDestroyingItsWindowFirstIsSurvived)
     for (bool idleFirst : {false, true})
     {
         SCOPED_TRACE(idleFirst ? "idles after the window is gone" : "closes at once");
-        HWND doomed = CreateWindowExW(0, L"STATIC", L"Doomed host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60,
-                                      320, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND doomed = createHostWindow(60, 60, 320, 320, L"Doomed host");
         ASSERT_NE(doomed, nullptr);
         ASSERT_EQ(m_host.dispatch(effEditOpen, 0, 0, doomed), 1);
         idle();

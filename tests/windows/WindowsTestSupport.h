@@ -1,5 +1,6 @@
-// Shared pieces of the Windows tests: the thread's message loop run dry, and the
-// windows of a parent or of the thread found by class and text.
+// Shared pieces of the Windows tests: the thread's message loop run dry, the
+// host's window and its idle, and the windows of a parent or of the thread found
+// by class and text.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,8 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+
+#include "hostlib/PluginHost.h"
 
 namespace windows_test
 {
@@ -20,6 +23,25 @@ inline void pumpMessages()
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+// The host's own visible top-level window at x, y, width x height; null when the
+// system makes none.
+inline HWND createHostWindow(int x, int y, int width, int height, const wchar_t* title = L"Zarvex test host")
+{
+    return CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+// Idles an open editor as a host does: messages, then effEditIdle, rounds times.
+inline void idleEditor(hostlib::PluginHost& host, int rounds = 3)
+{
+    for (int i = 0; i < rounds; ++i)
+    {
+        pumpMessages();
+        host.dispatch(effEditIdle);
+    }
+    pumpMessages();
 }
 
 struct Found
