@@ -343,12 +343,7 @@ void CLfo::generateTriangle(int c, float* out, int n)
     {
         for (int j = 0; j < n; ++j)
         {
-            int k = position - offset;
-            if (k < 0)
-                k += T;
-            const float v =
-                k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
-            const float y = glide(gliding, last, v);
+            const float y = glide(gliding, last, triangleValue(position, offset, T, H, slope));
             out[j] = y;
             last = y;
             ++position;
@@ -379,12 +374,7 @@ void CLfo::triangleRun(float* out, int n, int position, int offset, int T, int H
 #endif
     for (int j = 0; j < n; ++j)
     {
-        int p = position + j;
-        if (p >= T)
-            p -= T;
-        int k = p - offset;
-        if (k < 0)
-            k += T;
-        out[j] = k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
+        const int p = position + j;
+        out[j] = triangleValue(p >= T ? p - T : p, offset, T, H, slope);
     }
 }

@@ -125,13 +125,8 @@ ZARVEX_TARGET_AVX2 void CLfo::triangleRunAvx2(float* out, int n, int position, i
     }
     for (; j < n; ++j)
     {
-        int p = position + j;
-        if (p >= T)
-            p -= T;
-        int k = p - offset;
-        if (k < 0)
-            k += T;
-        out[j] = k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
+        const int p = position + j;
+        out[j] = triangleValue(p >= T ? p - T : p, offset, T, H, slope);
     }
 }
 

@@ -58,6 +58,14 @@ class CLfo
     static void sineRun(float* out, int n, int k0, float omega, float A);
     static void sineRunAvx2(float* out, int n, int k0, float omega, float A);
     static void sineRunAvx512(float* out, int n, int k0, float omega, float A);
+    // The triangle's value at position (0..T-1) of a curve offset by offset.
+    static float triangleValue(int position, int offset, int T, int H, float slope)
+    {
+        int k = position - offset;
+        if (k < 0)
+            k += T;
+        return k < H ? static_cast<float>(k) * slope - 1.0f : static_cast<float>(T - k) * slope - 1.0f;
+    }
     // The triangle's curve for positions position + j (wrapped once at T), without the glide.
     static void triangleRun(float* out, int n, int position, int offset, int T, int H, float slope);
     static void triangleRunAvx2(float* out, int n, int position, int offset, int T, int H, float slope);
