@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 using standardLib::CBypass;
@@ -234,4 +236,116 @@ TEST(CBypass, OnWritesTheDelayedInputWithoutRefill)
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(out[i], static_cast<float>(256 + i + 1 - 100));
     EXPECT_TRUE(bypass.isBypassed());
+}
+
+namespace
+{
+// The bypass as the line alone does it: every sample written to the long ring at once.
+class EagerBypass : public CDelay<float>
+{
+  public:
+    using CDelay<float>::CDelay;
+    bool bypassed = false;
+
+    void process(float** in, float** out, int n) override
+    {
+        if (bypassed)
+        {
+            CDelay<float>::process(in, out, n);
+            return;
+        }
+        if (n <= 0)
+            return;
+        const int m = n < m_nDelay ? n : m_nDelay;
+        write(in, n - m, m);
+        m_nReadIndex = (m_nReadIndex + m) % m_nRingLength;
+    }
+};
+} // namespace
+
+// The samples kept aside while off reach the ring whatever reads it next: a
+// switch on, a frame, a direct read or write; a new delay or a reset drops them.
+// Checked against the line that writes every sample at once, over long runs of
+// random calls, with delays kept aside and delays too long for that.
+TEST(CBypass, BehavesAsTheLineWritingEverySampleAtOnce)
+{
+    constexpr int kMaxDelay = 3000;
+    std::uint32_t seed = 12345;
+    auto random = [&seed](int below)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+    };
+    for (int delay :
+         {1, 7, 100, 1024, CBypass<float>::kRecentCapacity, CBypass<float>::kRecentCapacity + 1, kMaxDelay})
+    {
+        CBypass<float> lazy(kChannels, kMaxDelay);
+        EagerBypass eager(kChannels, kMaxDelay);
+        lazy.setDelay(delay);
+        eager.setDelay(delay);
+        int t = 0;
+        std::vector<std::vector<float>> in(kChannels, std::vector<float>(4 * kMaxDelay));
+        std::vector<std::vector<float>> outLazy = in, outEager = in;
+        for (int step = 0; step < 400; ++step)
+        {
+            const int what = random(20);
+            if (what == 0)
+            {
+                const bool on = !lazy.isBypassed();
+                lazy.setBypassed(on);
+                eager.bypassed = on;
+            }
+            else if (what == 1)
+            {
+                float frame[kChannels] = {inputAt(0, t), inputAt(1, t)};
+                float frameEager[kChannels] = {frame[0], frame[1]};
+                lazy.processFrameInPlace(frame);
+                eager.processFrameInPlace(frameEager);
+                ++t;
+                ASSERT_EQ(frame[0], frameEager[0]) << delay << " step " << step;
+                ASSERT_EQ(frame[1], frameEager[1]) << delay << " step " << step;
+            }
+            else if (what == 2 && step % 7 == 0)
+            {
+                const int d = random(kMaxDelay + 1);
+                lazy.setDelay(d);
+                eager.setDelay(d);
+            }
+            else
+            {
+                // Mostly short calls, now and then one longer than the delay.
+                const int n = random(8) == 0 ? random(3 * kMaxDelay) : random(600);
+                float* inPtr[kChannels];
+                float* lazyPtr[kChannels];
+                float* eagerPtr[kChannels];
+                for (int c = 0; c < kChannels; ++c)
+                {
+                    for (int i = 0; i < n; ++i)
+                        in[c][i] = inputAt(c, t + i);
+                    std::fill(outLazy[c].begin(), outLazy[c].begin() + n, -7.0f);
+                    std::fill(outEager[c].begin(), outEager[c].begin() + n, -7.0f);
+                    inPtr[c] = in[c].data();
+                    lazyPtr[c] = outLazy[c].data();
+                    eagerPtr[c] = outEager[c].data();
+                }
+                lazy.process(inPtr, lazyPtr, n);
+                eager.process(inPtr, eagerPtr, n);
+                t += n;
+                for (int c = 0; c < kChannels; ++c)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(outLazy[c][i], outEager[c][i])
+                            << delay << " step " << step << " sample " << i;
+            }
+            ASSERT_EQ(lazy.getLatency(), eager.getLatency());
+        }
+        // A direct read of the delay's samples takes what the line holds, the samples kept aside included.
+        const int held = lazy.getLatency();
+        std::vector<std::vector<float>> readLazy(kChannels, std::vector<float>(kMaxDelay)),
+            readEager = readLazy;
+        float* lazyPtr[kChannels] = {readLazy[0].data(), readLazy[1].data()};
+        float* eagerPtr[kChannels] = {readEager[0].data(), readEager[1].data()};
+        lazy.read(lazyPtr, 0, held);
+        eager.read(eagerPtr, 0, held);
+        EXPECT_EQ(readLazy, readEager) << delay;
+    }
 }
