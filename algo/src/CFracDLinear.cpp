@@ -19,7 +19,7 @@ CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, floa
     , m_positions{static_cast<float>(m_nRingLength - 2), m_nRingLength - 1, 0, 0.0f, 0.0f, 1}
     , m_pPhaseDegrees(new float[channels]())
     , m_chunk(channels, chunkLength)
-    , m_chunkSource(channels > 0 ? channels : 1)
+    , m_chunkValues(channels > 0 ? channels : 1)
     , m_nSharedLength(0)
     , m_ring(static_cast<std::size_t>(channels) * m_nRowStride)
     , m_pLfo(new CLfo(channels, sampleRate))
@@ -29,8 +29,8 @@ CFracDLinear::CFracDLinear(float sampleRate, int chunkLength, int channels, floa
     m_fDelay = D < longest ? D : longest;
     if (m_fDelay < 0.0f)
         m_fDelay = 0.0f;
-    for (std::size_t c = 0; c < m_chunkSource.size(); ++c)
-        m_chunkSource[c] = static_cast<int>(c);
+    for (int c = 0; c < channels; ++c)
+        m_chunkValues[c] = m_chunk.hasStorage() ? m_chunk.row(c) : nullptr;
 }
 
 CFracDLinear::~CFracDLinear()
@@ -54,11 +54,10 @@ void CFracDLinear::unshareChunk()
         return;
     for (int c = 0; c < m_nChannels; ++c)
     {
-        const int source = m_chunkSource[c];
-        if (source != c)
-            std::memcpy(m_chunk.row(c), m_chunk.row(source),
+        if (m_chunkValues[c] != m_chunk.row(c))
+            std::memcpy(m_chunk.row(c), m_chunkValues[c],
                         sizeof(float) * static_cast<std::size_t>(m_nSharedLength));
-        m_chunkSource[c] = c;
+        m_chunkValues[c] = m_chunk.row(c);
     }
     m_nSharedLength = 0;
 }
@@ -72,7 +71,7 @@ int CFracDLinear::beginRun(int chunkLength, int wanted)
         // A shorter chunk leaves the rest of the shared rows' old values in place.
         if (chunkLength < m_nSharedLength)
             unshareChunk();
-        m_pLfo->generateDistinct(m_chunk.rows(), chunkLength, m_chunkSource.data());
+        m_pLfo->generateDistinct(m_chunk.rows(), chunkLength, m_chunkValues.data());
         m_nChunkPosition = 0;
         m_nSharedLength = chunkLength;
     }

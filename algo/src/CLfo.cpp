@@ -4,6 +4,7 @@
 #include "algo/Simd.h"
 #include "algo/Sine.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -148,14 +149,24 @@ void CLfo::generate(float** out, int n)
     generateRows(out, n, nullptr);
 }
 
-void CLfo::generateDistinct(float** out, int n, int* source)
+void CLfo::generateDistinct(float** out, int n, const float** values)
 {
-    generateRows(out, n, source);
+    generateRows(out, n, values);
 }
 
-void CLfo::generateRows(float** out, int n, int* source)
+void CLfo::generateRows(float** out, int n, const float** values)
 {
     const float omega = m_fRadiansPerSample * m_fRate;
+    // The history is extended up to the furthest curve's end in this call: a view
+    // must begin no further back than that end less the history's length, or an
+    // extension later in the call could overwrite it.
+    long long furthest = LLONG_MIN;
+    for (int c = 0; c < m_nChannels; ++c)
+    {
+        const long long end = static_cast<long long>(wrappingSub(m_pSineCounter[c], m_pPhaseOffset[c])) + n;
+        furthest = end > furthest ? end : furthest;
+    }
+    m_nViewFloor = furthest - kHistoryLength;
     // A channel in the same state as an earlier one (the same phase, as without a
     // speaker layout) gets the same values: they are copied instead of computed.
     for (int c = 0; c < m_nChannels; ++c)
@@ -168,11 +179,11 @@ void CLfo::generateRows(float** out, int n, int* source)
     for (int c = 0; c < m_nChannels; ++c)
     {
         const int twin = m_pTwin[c];
-        if (source != nullptr)
-            source[c] = twin >= 0 ? twin : c;
+        if (values != nullptr)
+            values[c] = twin >= 0 ? values[twin] : out[c];
         if (twin >= 0)
         {
-            if (source == nullptr)
+            if (values == nullptr)
                 std::memcpy(out[c], out[twin], sizeof(float) * (n > 0 ? n : 0));
             m_pPosition[c] = m_pPosition[twin];
             m_pSineCounter[c] = m_pSineCounter[twin];
@@ -185,12 +196,12 @@ void CLfo::generateRows(float** out, int n, int* source)
         }
         else
         {
-            generateSine(c, out[c], n, omega);
+            generateSine(c, out[c], n, omega, values != nullptr ? &values[c] : nullptr);
         }
     }
 }
 
-void CLfo::generateSine(int c, float* out, int n, float omega)
+void CLfo::generateSine(int c, float* out, int n, float omega, const float** view)
 {
     const float A = m_fAmplitude;
     const int offset = m_pPhaseOffset[c];
@@ -201,12 +212,13 @@ void CLfo::generateSine(int c, float* out, int n, float omega)
     const int k0 = wrappingSub(counter, offset);
     if (static_cast<long long>(k0) + n - 1 < kLongPeriod)
     {
-        // No counter restart can fall into this chunk: the curve first, then the glide.
-        sineCurve(out, n, k0, omega, A);
+        // No counter restart can fall into this chunk: the curve first, then the glide
+        // (which needs the values in out).
+        const float* curve = sineCurve(out, n, k0, omega, A, gliding ? nullptr : view);
         for (int j = 0; j < n && gliding; ++j)
             out[j] = glide(gliding, j > 0 ? out[j - 1] : last, out[j]);
         if (n > 0)
-            last = out[n - 1];
+            last = curve[n - 1];
         counter = wrappingAdd(counter, n);
     }
     else
@@ -236,12 +248,12 @@ void CLfo::generateSine(int c, float* out, int n, float omega)
     m_pLastOutput[c] = last;
 }
 
-void CLfo::sineCurve(float* out, int n, int k0, float omega, float A)
+const float* CLfo::sineCurve(float* out, int n, int k0, float omega, float A, const float** view)
 {
     if (m_history.size() == 0 || n <= 0)
     {
         sineRun(out, n, k0, omega, A);
-        return;
+        return out;
     }
     if (std::memcmp(&omega, &m_fHistoryOmega, sizeof omega) != 0 ||
         std::memcmp(&A, &m_fHistoryAmplitude, sizeof A) != 0)
@@ -279,7 +291,7 @@ void CLfo::sineCurve(float* out, int n, int k0, float omega, float A)
     {
         // Further behind than the history reaches (just after a change, or a slow rate).
         sineRun(out, n, k0, omega, A);
-        return;
+        return out;
     }
     if (m_nHistoryFill == 0 || start > m_nHistoryEnd)
     {
@@ -288,14 +300,23 @@ void CLfo::sineCurve(float* out, int n, int k0, float omega, float A)
     }
     // The part already known, then the new part, which extends the history.
     const int known = static_cast<int>((end < m_nHistoryEnd ? end : m_nHistoryEnd) - start);
-    copyRing(out, history, static_cast<unsigned>(k0) & mask, known, true);
+    const unsigned first = static_cast<unsigned>(k0) & mask;
+    if (known == n && view != nullptr && first + static_cast<unsigned>(n) <= kHistoryLength &&
+        start >= m_nViewFloor)
+    {
+        // All of it in one stretch of the history: read there, not copied.
+        *view = history + first;
+        return *view;
+    }
+    copyRing(out, history, first, known, true);
     if (known == n)
-        return;
+        return out;
     sineRun(out + known, n - known, k0 + known, omega, A);
     copyRing(out + known, history, static_cast<unsigned>(k0 + known) & mask, n - known, false);
     m_nHistoryEnd = end;
     const long long fill = m_nHistoryFill + (n - known);
     m_nHistoryFill = fill < kHistoryLength ? static_cast<int>(fill) : kHistoryLength;
+    return out;
 }
 
 void CLfo::sineRun(float* out, int n, int k0, float omega, float A)

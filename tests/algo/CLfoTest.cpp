@@ -200,8 +200,8 @@ TEST(CLfo, VectorAndScalarGenerationAgreeBitForBit)
 TEST(CLfo, DistinctGenerationNamesTheRowThatHoldsEachChannel)
 {
     // Channels 0 and 2 share phase 0, channel 1 has its own: generateDistinct
-    // computes only rows 0 and 1 and sends channel 2 to row 0; the values and the
-    // state it leaves are those of generate.
+    // computes only channels 0 and 1 and sends channel 2 to channel 0's values; the
+    // values and the state it leaves are those of generate.
     for (int shape : {0, 2})
     {
         CLfo all(3, 48000.0f), distinct(3, 48000.0f);
@@ -214,16 +214,16 @@ TEST(CLfo, DistinctGenerationNamesTheRowThatHoldsEachChannel)
         }
         Chunk a(3, 1024), b(3, 1024);
         std::fill(b.rows[2].begin(), b.rows[2].end(), 12345.0f);
-        int source[3] = {-1, -1, -1};
+        const float* values[3] = {nullptr, nullptr, nullptr};
         for (int block = 0; block < 30; ++block)
         {
             all.generate(a.ptr.data(), 1024);
-            distinct.generateDistinct(b.ptr.data(), 1024, source);
-            ASSERT_EQ(source[0], 0);
-            ASSERT_EQ(source[1], 1);
-            ASSERT_EQ(source[2], 0);
+            distinct.generateDistinct(b.ptr.data(), 1024, values);
+            ASSERT_EQ(values[0], b.ptr[0]);
+            ASSERT_NE(values[1], b.ptr[0]);
+            ASSERT_EQ(values[2], values[0]);
             for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(0, std::memcmp(a.rows[c].data(), b.rows[source[c]].data(), sizeof(float) * 1024))
+                ASSERT_EQ(0, std::memcmp(a.rows[c].data(), values[c], sizeof(float) * 1024))
                     << "shape " << shape << " block " << block << " channel " << c;
             // The shared row is not written.
             ASSERT_EQ(b.rows[2][0], 12345.0f);
@@ -234,6 +234,66 @@ TEST(CLfo, DistinctGenerationNamesTheRowThatHoldsEachChannel)
                 ASSERT_EQ(all.isGliding(c), distinct.isGliding(c));
             }
         }
+    }
+}
+
+// A sine curve behind channel 0's, once it is in channel 0's history and the
+// channel has left its glide, is handed out where it lies in the history, its row
+// left unwritten; the values are those of generate, whatever the counters. A
+// channel ahead of channel 0 (counters placed by hand) extends the history in the
+// same call, which must not overwrite a stretch handed out before it.
+TEST(CLfo, CurvesInTheHistoryAreHandedOutWhereTheyLie)
+{
+    struct Case
+    {
+        const char* name;
+        float rate;
+        int degrees; // channel 1's phase
+        int aheadBy; // samples channel 2's counter is placed ahead of channel 0's
+        int blocks;
+        bool rowOneUnwritten;
+    };
+    // At 0.0312 Hz, 61 degrees put channel 1 260653 samples behind: its stretch lies
+    // at the far end of the history, where channel 2's extension by 512 lands.
+    const Case cases[] = {
+        {"a channel behind, read in place", 0.7f, 30, 0, 60, true},
+        {"a channel ahead, within the history", 0.7f, 30, 20000, 60, true},
+        {"a channel ahead, extending over the stretch behind", 0.0312f, 61, 512, 300, false},
+    };
+    for (const Case& test : cases)
+    {
+        CLfo all(3, 48000.0f), distinct(3, 48000.0f);
+        for (CLfo* l : {&all, &distinct})
+        {
+            l->setRate(test.rate);
+            l->setAmplitude(40.0f);
+            l->setShape(0);
+            l->setPhase(test.degrees, 1);
+            l->setPhase(0, 2);
+            l->setCounters(2, l->getPosition(2), l->getSineCounter(0) + test.aheadBy);
+        }
+        if (test.blocks > 256)
+        {
+            const int lag = all.getPhaseOffset(1);
+            ASSERT_GT(lag, (1 << 18) - 1024 - test.aheadBy) << test.name;
+            ASSERT_LE(lag, (1 << 18) - 1024) << test.name;
+        }
+        Chunk a(3, 1024), b(3, 1024);
+        const float* values[3] = {nullptr, nullptr, nullptr};
+        bool viewed = false;
+        for (int block = 0; block < test.blocks; ++block)
+        {
+            std::fill(b.rows[1].begin(), b.rows[1].end(), 12345.0f);
+            all.generate(a.ptr.data(), 1024);
+            distinct.generateDistinct(b.ptr.data(), 1024, values);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(0, std::memcmp(a.rows[c].data(), values[c], sizeof(float) * 1024))
+                    << test.name << ": block " << block << " channel " << c;
+            const bool inRow = values[1] == b.ptr[1];
+            ASSERT_EQ(inRow, b.rows[1][0] != 12345.0f) << test.name << ": block " << block;
+            viewed = viewed || !inRow;
+        }
+        EXPECT_EQ(viewed, test.rowOneUnwritten) << test.name;
     }
 }
 

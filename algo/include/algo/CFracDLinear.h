@@ -112,7 +112,7 @@ class CFracDLinear
     int beginRun(int chunkLength, int wanted);
     // Channel c's oscillator values from the chunk position on (read only: a
     // channel in the same state as an earlier one shares its row).
-    const float* runValues(int c) { return m_chunk.row(m_chunkSource[c]) + m_nChunkPosition; }
+    const float* runValues(int c) { return m_chunkValues[c] + m_nChunkPosition; }
     // After the run: its samples are used.
     void endRun(int run) { m_nChunkPosition += run; }
 
@@ -137,10 +137,11 @@ class CFracDLinear
     float* m_pPhaseDegrees;
     // Oscillator output, one row per channel.
     standardLib::CBuffer2D<float> m_chunk;
-    // The vector path generates a chunk without copying the rows of channels in the
-    // same state as an earlier one: channel c then finds its first
-    // m_nSharedLength values in row m_chunkSource[c]. 0: every row is its own.
-    std::vector<int> m_chunkSource;
+    // The vector path generates a chunk without copying values into rows that need
+    // not hold them (channels in the same state as an earlier one, curves read from
+    // the oscillator's history): channel c then finds its first m_nSharedLength
+    // values at m_chunkValues[c]. 0: every row is its own.
+    std::vector<const float*> m_chunkValues;
     int m_nSharedLength;
     // One row of L + 1 samples per channel (rows m_nRowStride apart); indices wrap
     // at L, the last sample of a row is silent.

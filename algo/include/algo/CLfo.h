@@ -28,10 +28,11 @@ class CLfo
     void setPhase(int degrees, int c);
     // Writes n values for every channel into out[c].
     void generate(float** out, int n);
-    // As generate, but a channel in the same state as an earlier channel gets no
-    // values of its own: source[c] names the channel whose row holds its values
-    // (c itself for a channel computed in its own row). source holds the channels.
-    void generateDistinct(float** out, int n, int* source);
+    // As generate, but the rows are written only where needed: values[c] points to
+    // channel c's n values, which are out[c], the row of an earlier channel in the
+    // same state, or a stretch of the sine's history. They stay valid until the next
+    // generate or generateDistinct.
+    void generateDistinct(float** out, int n, const float** values);
 
     int getPeriod() const { return m_nPeriod; }
     int getHalfPeriod() const { return m_nHalfPeriod; }
@@ -47,11 +48,13 @@ class CLfo
 
   private:
     bool sameState(int a, int b) const;
-    void generateRows(float** out, int n, int* source);
-    void generateSine(int c, float* out, int n, float omega);
+    void generateRows(float** out, int n, const float** values);
+    // view: where the values may be left instead of out (null: always in out).
+    void generateSine(int c, float* out, int n, float omega, const float** view);
     void generateTriangle(int c, float* out, int n);
-    // sineRun's values, read from the curve's history where they are in it.
-    void sineCurve(float* out, int n, int k0, float omega, float A);
+    // sineRun's values, read from the curve's history where they are in it; returns
+    // where they are: out, or with a view, possibly the history itself (*view set).
+    const float* sineCurve(float* out, int n, int k0, float omega, float A, const float** view);
 
   public:
     // out[j] = sine((k0 + j) x omega) x A for j < n; k0 + n - 1 must not overflow.
@@ -100,4 +103,6 @@ class CLfo
     int m_nHistoryFill = 0;
     float m_fHistoryOmega = 0.0f;
     float m_fHistoryAmplitude = 0.0f;
+    // The earliest k a view into the history may begin with in this call.
+    long long m_nViewFloor = 0;
 };
