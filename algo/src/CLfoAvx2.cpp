@@ -15,9 +15,10 @@ namespace
 // out[l] = sine((k + l) x omega) x A for l < 8 x Vectors, every argument inside the
 // reduction's range (and none zero unless MayBeZero). Several vectors at once: each
 // sine is a long chain of dependent steps, and the processor overlaps independent
-// chains.
+// chains. quotient: the one quotient of every argument by pi, when known.
 template <int Vectors, bool MayBeZero>
-ZARVEX_TARGET_AVX2 inline void consecutiveSines(float* out, int k, __m256 vOmega, __m256 vA)
+ZARVEX_TARGET_AVX2 inline void consecutiveSines(float* out, int k, __m256 vOmega, __m256 vA,
+                                                const sine::Quotient* quotient = nullptr)
 {
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256d d[2 * Vectors];
@@ -28,8 +29,12 @@ ZARVEX_TARGET_AVX2 inline void consecutiveSines(float* out, int k, __m256 vOmega
         d[2 * v] = _mm256_cvtps_pd(_mm256_castps256_ps128(arg));
         d[2 * v + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(arg, 1));
     }
-    for (int h = 0; h < 2 * Vectors; ++h)
-        d[h] = sine::reducedSineSteps<MayBeZero>(d[h]);
+    if (quotient != nullptr)
+        for (int h = 0; h < 2 * Vectors; ++h)
+            d[h] = sine::reducedSineOfQuotient(d[h], *quotient);
+    else
+        for (int h = 0; h < 2 * Vectors; ++h)
+            d[h] = sine::reducedSineSteps<MayBeZero>(d[h]);
     for (int v = 0; v < Vectors; ++v)
     {
         const __m128 sLo = _mm256_cvtpd_ps(d[2 * v]);
@@ -49,7 +54,26 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
     const __m256 vA = _mm256_set1_ps(A);
     int j = 0;
     for (; j + 32 <= n; j += 32)
+    {
+        if constexpr (!MayBeZero)
+        {
+            // The arguments, and so their quotients by pi, grow (or fall) with k: when
+            // the first and the last have the same quotient, so have all between, and
+            // its products with pi are computed once (about one group in a few
+            // thousand at the oscillator's rates straddles a multiple of pi).
+            const double first =
+                sine::shiftedQuotient(static_cast<double>(static_cast<float>(k0 + j) * omega));
+            const double last =
+                sine::shiftedQuotient(static_cast<double>(static_cast<float>(k0 + j + 31) * omega));
+            if (first == last)
+            {
+                const sine::Quotient q = sine::quotientOf(first);
+                consecutiveSines<4, false>(out + j, k0 + j, vOmega, vA, &q);
+                continue;
+            }
+        }
         consecutiveSines<4, MayBeZero>(out + j, k0 + j, vOmega, vA);
+    }
     for (; j + 8 <= n; j += 8)
         consecutiveSines<1, MayBeZero>(out + j, k0 + j, vOmega, vA);
     return j;

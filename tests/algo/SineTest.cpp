@@ -109,10 +109,12 @@ TEST(Sine, Avx2RunOfSeveralVectorsMatchesTheScalarSineOverAwkwardSizes)
         GTEST_SKIP() << "no AVX2 on this processor";
     // Four vectors at a time, then one, then single values: lengths around each
     // step; runs across zero (k = 0 in a first or last lane too), a start from which omega 3 leaves the
-    // reduction's range part-way; zero, negative, subnormal and NaN omegas.
+    // reduction's range part-way; zero, negative, subnormal and NaN omegas. From
+    // k0 147000, the first omega crosses pi inside the first group of 32, whose
+    // quotients then differ (elsewhere most groups share one).
     for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 39, 63, 65, 511, 1023, 1024, 1025})
-        for (int k0 :
-             {0, -1, -7, -16, -20, -31, -32, -1023, -1024, 7, 22369000, -(1 << 30), 2147483647 - 1100})
+        for (int k0 : {0, -1, -7, -16, -20, -31, -32, -1023, -1024, 7, 147000, 22369000, -(1 << 30),
+                       2147483647 - 1100})
             for (float omega : {2.1368e-5f, -1.4e-3f, 3.0f, 0.0f, -0.0f, 1e-40f, NAN})
             {
                 std::vector<float> vec(n + 1, -7.0f), ref(n + 1, -7.0f);

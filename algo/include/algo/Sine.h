@@ -80,17 +80,10 @@ ZARVEX_TARGET_AVX512 inline __m512d minusExactProduct(__m512d x, __m512d q, doub
 }
 #endif
 
-// sin x for |x| <= kReducedLimit: x = q pi + r, sin x = (-1)^q sin r. D is double
-// or a vector of doubles: every path runs these operations in this order.
-// MayBeZero false leaves out the step for x = 0, for callers that know no lane
-// is zero (it changes nothing for any other x).
-template <bool MayBeZero, typename D> ZARVEX_KERNEL D reducedSineSteps(D x)
+// sin r / r - 1 as the polynomial in r^2, times r^3, plus r: sin r for the
+// reduced argument r.
+template <typename D> ZARVEX_KERNEL D polynomialSine(D r)
 {
-    const D shifted = x * kInvPi + kRoundMagic;
-    const D q = shifted - kRoundMagic;
-    D r = minusExactProduct(x, q, kPi1);
-    r = minusExactProduct(r, q, kPi2);
-    r = r - q * kPi3;
     // Estrin's scheme: a short dependency chain for the vector versions.
     const D r2 = r * r;
     const D r4 = r2 * r2;
@@ -102,12 +95,59 @@ template <bool MayBeZero, typename D> ZARVEX_KERNEL D reducedSineSteps(D x)
     const D e = a + b * r4;
     const D f = c + d * r4;
     const D p = e + f * r8;
-    D s = r + (r * r2) * p;
+    return r + (r * r2) * p;
+}
+
+// x * kInvPi + kRoundMagic: the nearest integer q to x / pi in the low bits.
+template <typename D> ZARVEX_KERNEL D shiftedQuotient(D x)
+{
+    return x * kInvPi + kRoundMagic;
+}
+
+// sin x for |x| <= kReducedLimit: x = q pi + r, sin x = (-1)^q sin r. D is double
+// or a vector of doubles: every path runs these operations in this order.
+// MayBeZero false leaves out the step for x = 0, for callers that know no lane
+// is zero (it changes nothing for any other x).
+template <bool MayBeZero, typename D> ZARVEX_KERNEL D reducedSineSteps(D x)
+{
+    const D shifted = shiftedQuotient(x);
+    const D q = shifted - kRoundMagic;
+    D r = minusExactProduct(x, q, kPi1);
+    r = minusExactProduct(r, q, kPi2);
+    r = r - q * kPi3;
+    D s = polynomialSine(r);
     // sin -0 = -0 (the sum above would give +0)
     if constexpr (MayBeZero)
         s = x == 0.0 ? x : s;
     // The lowest mantissa bit of the shifted value is the parity of q.
     return flipByParity(s, shifted);
+}
+
+// The products of one quotient q with the three parts of pi, and its parity, for
+// lanes that all have that quotient.
+struct Quotient
+{
+    double pi1, pi2, pi3;
+    bool odd;
+};
+
+inline Quotient quotientOf(double shifted)
+{
+    const double q = shifted - kRoundMagic;
+    std::uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return Quotient{q * kPi1, q * kPi2, q * kPi3, (bits & 1u) != 0};
+}
+
+// reducedSineSteps<false> for lanes whose quotient is q: the same differences,
+// with the products (rounded as each lane rounds them) computed once.
+template <typename D> ZARVEX_KERNEL D reducedSineOfQuotient(D x, const Quotient& q)
+{
+    D r = x - q.pi1;
+    r = r - q.pi2;
+    r = r - q.pi3;
+    const D s = polynomialSine(r);
+    return q.odd ? -s : s;
 }
 
 template <typename D> ZARVEX_KERNEL D reducedSine(D x)
