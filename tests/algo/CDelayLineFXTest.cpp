@@ -528,8 +528,9 @@ TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
     // Channels in the same oscillator state share one row of values, whose reads
     // the vector paths judge once for them all: six channels on one phase (as
     // without a speaker layout) and two groups taking turns. Calls of every awkward
-    // length; a slow sweep (reads of consecutive frames) and a fast one (reads
-    // crossing whole samples, gathers); the runs cross both rings' seams, the blend
+    // length; a slow sweep (reads of consecutive frames), a fast one (reads
+    // crossing whole samples, gathers) and one deeper than the base delay (values
+    // held at its limits); the runs cross both rings' seams, the blend
     // line's first glide, a glide down to a delay shorter than a vector and one back up.
     struct Sweep
     {
@@ -544,7 +545,8 @@ TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
                                   {"two groups in turn", {0, 90, 0, 90, 0, 90}}};
     constexpr int channels = 6;
     for (const Grouping& grouping : groupings)
-        for (const Sweep& sweep : {Sweep{0.15f, 0.7f, 3.1f}, Sweep{3.1f, 0.9f, 2.5f}})
+        for (const Sweep& sweep :
+             {Sweep{0.15f, 0.7f, 3.1f}, Sweep{3.1f, 0.9f, 2.5f}, Sweep{1.7f, 1.4f, 3.1f}})
             for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
             {
                 CDelayLineFX fast(48000.0f, 1024, channels, 50.0f, 0.0f),
@@ -579,7 +581,8 @@ TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
         GTEST_SKIP() << "no AVX2 on this processor";
     // With one or two channels the AVX2 path computes the positions of a stretch's
     // whole blocks. Calls of every awkward length; a slow sweep (reads of
-    // consecutive frames) and a fast one (reads crossing whole samples); stereo
+    // consecutive frames), a fast one (reads crossing whole samples) and one
+    // deeper than the base delay (values held at its limits); stereo
     // phases; the runs cross both rings' seams, the blend line's first glide, a
     // glide down to a delay shorter than a vector (blocks inside stretches then go
     // sample by sample) and one back up.
@@ -588,7 +591,8 @@ TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
         float rate, depth, delay;
     };
     for (int channels : {1, 2})
-        for (const Sweep& sweep : {Sweep{0.15f, 0.7f, 3.1f}, Sweep{3.1f, 0.9f, 2.5f}})
+        for (const Sweep& sweep :
+             {Sweep{0.15f, 0.7f, 3.1f}, Sweep{3.1f, 0.9f, 2.5f}, Sweep{1.7f, 1.4f, 3.1f}})
             for (int shape : {0, 2})
                 for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
                 {

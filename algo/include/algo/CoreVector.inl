@@ -228,10 +228,17 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
     const int write = computed ? start.writeFrame : pos.writeFrames[k];
     const F readPosition = computed ? start.stretchReadPosition + V::toFloat((start.offset + 1) + step)
                                     : V::load(pos.readPositions + k);
+    // Values inside (-D, D) (the usual case) are what limitOffset leaves them.
+    F v = V::load(values + k);
+    if (!V::all(delayline::magnitude(v) < p.delay))
+        v = delayline::limitOffset(v, p.delay, p.highest, p.lowest);
     // readPoint: a position already inside [0, L) (the usual case) is what its
-    // wrap gives; only the others take the wrap.
-    F xr = delayline::limitOffset(V::load(values + k), p.delay, p.highest, p.lowest) + readPosition;
-    bool inRing = V::all((xr >= zero) & (xr < p.ringLength));
+    // wrap gives; only the others take the wrap. Below L with no sign bit set is
+    // inside; -0 and the rest take the full test.
+    F xr = v + readPosition;
+    bool inRing = V::noSignSet(xr) && V::all(xr < p.ringLength);
+    if (!inRing)
+        inRing = V::all((xr >= zero) & (xr < p.ringLength));
     if (!inRing)
     {
         xr = delayline::wrapPosition(xr, p.ringLength);

@@ -136,14 +136,41 @@ template <typename F> ZARVEX_KERNEL F magnitude(F x)
     return (F)((I)x & 0x7FFFFFFF);
 }
 
+// s < bound ? s : bound, and s > bound ? s : bound: a NaN s gives bound.
+template <typename F> ZARVEX_KERNEL F atMost(F s, F bound)
+{
+    return s < bound ? s : bound;
+}
+
+template <typename F> ZARVEX_KERNEL F atLeast(F s, F bound)
+{
+    return s > bound ? s : bound;
+}
+
+#if ZARVEX_HAVE_AVX2_PATH
+// Eight lanes: the processor's min and max follow exactly these rules (their
+// second operand on a NaN or a tie), one instruction instead of a compare and a
+// blend.
+typedef float Float8 __attribute__((vector_size(32)));
+
+ZARVEX_TARGET_AVX2 inline Float8 atMost(Float8 s, Float8 bound)
+{
+    return __builtin_ia32_minps256(s, bound);
+}
+
+ZARVEX_TARGET_AVX2 inline Float8 atLeast(Float8 s, Float8 bound)
+{
+    return __builtin_ia32_maxps256(s, bound);
+}
+#endif
+
 // Cubic soft clip 1.5 s - 0.5 s^3, saturating at +-1; values within 1e-8 of zero
 // (and NaN) pass unchanged. The cubic of s held to [-1, 1] is exactly the
 // saturated value outside it.
 template <typename F> ZARVEX_KERNEL F softClip(F s)
 {
     const F one = splat<F>(1.0f);
-    F held = s < one ? s : one;
-    held = held > -one ? held : -one;
+    const F held = atLeast(atMost(s, one), -one);
     const F cubic = kClipLinear * held - kClipCubic * held * held * held;
     return magnitude(s) > kClipDeadZone ? cubic : s;
 }
