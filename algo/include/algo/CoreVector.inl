@@ -286,6 +286,20 @@ ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float
     }
 }
 
+// The fixed constants of p as values the compiler does not see through: it keeps
+// them in registers or reads them from the stack with the operation that uses
+// them, instead of broadcasting each one again in every block.
+template <typename V> ZARVEX_PATH_TARGET ZARVEX_KERNEL void keepConstants(delayline::Mix<typename V::F>& p)
+{
+    V::keep(p.inputGain);
+    V::keep(p.one);
+    V::keep(p.minusOne);
+    V::keep(p.clipLinear);
+    V::keep(p.clipCubic);
+    V::keep(p.clipDeadZone);
+    V::keep(p.infinity);
+}
+
 // One channel over a run: by vector where the block and the channel's reads allow
 // (with gathers where the reads are not consecutive frames), else sample by sample.
 // Staged: the reads were judged by judgeReads for this channel's row.
@@ -298,7 +312,8 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
     constexpr int W = V::kWidth;
     const int L = core.modulated.getRingLength();
     const delayline::RunPositions& pos = core.positions;
-    const delayline::Mix<F> p = core.mix<F>();
+    delayline::Mix<F> p = core.mix<F>();
+    keepConstants<V>(p);
     const int blocks = run / W;
     // The carries as the last lanes of vectors while vector blocks follow each
     // other; st holds them whenever a block goes sample by sample.
@@ -377,7 +392,7 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
             carriesInVectors = true;
         }
         // All reads first, then the line inputs they make, then the writes.
-        const F x = delayline::finiteOrZero(V::load(r.x + k));
+        const F x = delayline::finiteOrZero(V::load(r.x + k), p.infinity);
         const F m = delayline::interpolate(a, bNext, frac);
         const F blendOut = V::load(r.blendRow + (computed ? start.blendReadFrame : pos.blendReadFrames[k]));
         const F t = p.delayedGain * m;
@@ -386,7 +401,7 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
         const F delayedState = m * p.recirculation;
         const F u = delayline::lineInput(x, V::previous(blendState, carryBlend),
                                          V::previous(delayedState, carryDelayed),
-                                         V::previous(feedbackState, carryFeedback));
+                                         V::previous(feedbackState, carryFeedback), p.inputGain);
         V::store(r.blendRow + (computed ? start.blendWriteFrame : pos.blendWriteFrames[k]), u);
         V::store(r.modRow + write, u);
         carryBlend = blendState;
