@@ -209,7 +209,8 @@ template <typename V> ZARVEX_PATH_TARGET void markVectorBlocks(const delayline::
 // ring: frac and the first frames i of its lanes, and whether by consecutive
 // pairs, by gathers or (returned as kReadSampleBySample) not by vector at all.
 // It depends on the row and the shared positions only, not on the channel.
-template <typename V>
+// OnDemand: blocks may have their positions in a BlockStart (else all are in the rows).
+template <typename V, bool OnDemand>
 ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
                                                const delayline::Mix<typename V::F>& p, const float* values,
                                                int b, typename V::F& frac, typename V::I& i)
@@ -224,7 +225,7 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
     const F zero = F{};
     const typename V::I step = V::steps();
     const delayline::BlockStart& start = pos.blockStarts[b];
-    const bool computed = start.offset >= 0;
+    const bool computed = OnDemand && start.offset >= 0;
     const int write = computed ? start.writeFrame : pos.writeFrames[k];
     const F readPosition = computed ? start.stretchReadPosition + V::toFloat((start.offset + 1) + step)
                                     : V::load(pos.readPositions + k);
@@ -266,7 +267,7 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
 
 // judgeRead for every block of a run on the row `values`, into the positions'
 // read rows, for the channels that share the row.
-template <typename V>
+template <typename V, bool OnDemand>
 ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float* values, int run)
 {
     constexpr int W = V::kWidth;
@@ -276,7 +277,7 @@ ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float
     {
         typename V::F frac;
         typename V::I i;
-        const int kind = judgeRead<V>(core, p, values, b, frac, i);
+        const int kind = judgeRead<V, OnDemand>(core, p, values, b, frac, i);
         pos.readKinds[b] = kind;
         if (kind != delayline::kReadSampleBySample)
         {
@@ -302,8 +303,9 @@ template <typename V> ZARVEX_PATH_TARGET ZARVEX_KERNEL void keepConstants(delayl
 
 // One channel over a run: by vector where the block and the channel's reads allow
 // (with gathers where the reads are not consecutive frames), else sample by sample.
-// Staged: the reads were judged by judgeReads for this channel's row.
-template <typename V, bool Staged>
+// Staged: the reads were judged by judgeReads for this channel's row. OnDemand as
+// for judgeRead.
+template <typename V, bool Staged, bool OnDemand>
 ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delayline::ChannelRun& r,
                                    delayline::ChannelState& st, const delayline::Mix<float>& scalarMix,
                                    int run)
@@ -315,108 +317,116 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
     delayline::Mix<F> p = core.mix<F>();
     keepConstants<V>(p);
     const int blocks = run / W;
-    // The carries as the last lanes of vectors while vector blocks follow each
-    // other; st holds them whenever a block goes sample by sample.
-    F carryBlend = delayline::splat<F>(st.blend);
-    F carryDelayed = delayline::splat<F>(st.delayed);
-    F carryFeedback = delayline::splat<F>(st.feedback);
-    bool carriesInVectors = true;
-    for (int b = 0; b < blocks; ++b)
+    int b = 0;
+    while (b < blocks)
     {
-        const int k = W * b;
-        // A block of a stretch left to its BlockStart: its positions count on from it.
-        const delayline::BlockStart& start = pos.blockStarts[b];
-        const bool computed = start.offset >= 0;
-        const int write = computed ? start.writeFrame : pos.writeFrames[k];
-        F frac;
-        typename V::I i;
-        int kind;
-        if constexpr (Staged)
+        // The vector blocks that follow each other, with the carries as the last
+        // lanes of vectors; st holds them whenever a block goes sample by sample.
+        F carryBlend = delayline::splat<F>(st.blend);
+        F carryDelayed = delayline::splat<F>(st.delayed);
+        F carryFeedback = delayline::splat<F>(st.feedback);
+        const int first = b;
+        for (; b < blocks; ++b)
         {
-            kind = pos.readKinds[b];
-            if (kind != delayline::kReadSampleBySample)
+            const int k = W * b;
+            // A block of a stretch left to its BlockStart: its positions count on from it.
+            const delayline::BlockStart& start = pos.blockStarts[b];
+            const bool computed = OnDemand && start.offset >= 0;
+            F frac;
+            typename V::I i;
+            int kind;
+            if constexpr (Staged)
             {
-                frac = V::load(pos.readFracs + k);
-                i = V::loadInts(pos.readFrames + k);
-            }
-        }
-        else
-        {
-            kind = judgeRead<V>(core, p, r.values, b, frac, i);
-        }
-        F a;
-        F bNext;
-        if (kind == delayline::kReadPairs)
-        {
-            const int base = i[0];
-            a = V::load(r.modRow + base);
-            bNext = V::load(r.modRow + base + 1);
-        }
-        else if (kind == delayline::kReadGather)
-        {
-            typename V::I j = i + 1;
-            j = j >= L ? j - L : j;
-            a = V::gather(r.modRow, i);
-            bNext = V::gather(r.modRow, j);
-        }
-        else
-        {
-            if (computed)
-            {
-                // The sample steps read the block's positions from the rows.
-                for (int l = 0; l < W; ++l)
+                kind = pos.readKinds[b];
+                if (kind != delayline::kReadSampleBySample)
                 {
-                    pos.blendReadFrames[k + l] = start.blendReadFrame + l;
-                    pos.blendWriteFrames[k + l] = start.blendWriteFrame + l;
-                    pos.writeFrames[k + l] = start.writeFrame + l;
-                    pos.readPositions[k + l] =
-                        start.stretchReadPosition + static_cast<float>(start.offset + 1 + l);
+                    frac = V::load(pos.readFracs + k);
+                    i = V::loadInts(pos.readFrames + k);
                 }
             }
-            if (carriesInVectors)
+            else
             {
-                st.blend = carryBlend[W - 1];
-                st.delayed = carryDelayed[W - 1];
-                st.feedback = carryFeedback[W - 1];
-                carriesInVectors = false;
+                kind = judgeRead<V, OnDemand>(core, p, r.values, b, frac, i);
             }
-            for (int e = k; e < k + W; ++e)
-                r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
-            continue;
+            F a;
+            F bNext;
+            if (kind == delayline::kReadPairs)
+            {
+                const int base = i[0];
+                a = V::load(r.modRow + base);
+                bNext = V::load(r.modRow + base + 1);
+            }
+            else if (kind == delayline::kReadGather)
+            {
+                typename V::I j = i + 1;
+                j = j >= L ? j - L : j;
+                a = V::gather(r.modRow, i);
+                bNext = V::gather(r.modRow, j);
+            }
+            else
+            {
+                break;
+            }
+            // All reads first, then the line inputs they make, then the writes.
+            const F x = delayline::finiteOrZero(V::load(r.x + k), p.infinity);
+            const F m = delayline::interpolate(a, bNext, frac);
+            const F blendOut =
+                V::load(r.blendRow + (computed ? start.blendReadFrame : pos.blendReadFrames[k]));
+            const F t = p.delayedGain * m;
+            const F feedbackState = t * p.feedback;
+            const F blendState = blendOut * p.blendGain;
+            const F delayedState = m * p.recirculation;
+            const F u = delayline::lineInput(x, V::previous(blendState, carryBlend),
+                                             V::previous(delayedState, carryDelayed),
+                                             V::previous(feedbackState, carryFeedback), p.inputGain);
+            V::store(r.blendRow + (computed ? start.blendWriteFrame : pos.blendWriteFrames[k]), u);
+            V::store(r.modRow + (computed ? start.writeFrame : pos.writeFrames[k]), u);
+            carryBlend = blendState;
+            carryDelayed = delayedState;
+            carryFeedback = feedbackState;
+            V::store(r.y + k, delayline::mixOutput(x, t, p));
         }
-        if (!carriesInVectors)
+        if (b > first)
         {
-            carryBlend = delayline::splat<F>(st.blend);
-            carryDelayed = delayline::splat<F>(st.delayed);
-            carryFeedback = delayline::splat<F>(st.feedback);
-            carriesInVectors = true;
+            st.blend = carryBlend[W - 1];
+            st.delayed = carryDelayed[W - 1];
+            st.feedback = carryFeedback[W - 1];
         }
-        // All reads first, then the line inputs they make, then the writes.
-        const F x = delayline::finiteOrZero(V::load(r.x + k), p.infinity);
-        const F m = delayline::interpolate(a, bNext, frac);
-        const F blendOut = V::load(r.blendRow + (computed ? start.blendReadFrame : pos.blendReadFrames[k]));
-        const F t = p.delayedGain * m;
-        const F feedbackState = t * p.feedback;
-        const F blendState = blendOut * p.blendGain;
-        const F delayedState = m * p.recirculation;
-        const F u = delayline::lineInput(x, V::previous(blendState, carryBlend),
-                                         V::previous(delayedState, carryDelayed),
-                                         V::previous(feedbackState, carryFeedback), p.inputGain);
-        V::store(r.blendRow + (computed ? start.blendWriteFrame : pos.blendWriteFrames[k]), u);
-        V::store(r.modRow + write, u);
-        carryBlend = blendState;
-        carryDelayed = delayedState;
-        carryFeedback = feedbackState;
-        V::store(r.y + k, delayline::mixOutput(x, t, p));
-    }
-    if (carriesInVectors)
-    {
-        st.blend = carryBlend[W - 1];
-        st.delayed = carryDelayed[W - 1];
-        st.feedback = carryFeedback[W - 1];
+        if (b == blocks)
+            break;
+        // Block b goes sample by sample.
+        const int k = W * b;
+        const delayline::BlockStart& start = pos.blockStarts[b];
+        if (OnDemand && start.offset >= 0)
+        {
+            // The sample steps read the block's positions from the rows.
+            for (int l = 0; l < W; ++l)
+            {
+                pos.blendReadFrames[k + l] = start.blendReadFrame + l;
+                pos.blendWriteFrames[k + l] = start.blendWriteFrame + l;
+                pos.writeFrames[k + l] = start.writeFrame + l;
+                pos.readPositions[k + l] =
+                    start.stretchReadPosition + static_cast<float>(start.offset + 1 + l);
+            }
+        }
+        for (int e = k; e < k + W; ++e)
+            r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
+        ++b;
     }
     for (int e = W * blocks; e < run; ++e)
         r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
+}
+
+// One channel with the reads judged for it or staged, and its positions on demand or not.
+template <typename V, bool OnDemand>
+ZARVEX_PATH_TARGET void runChannelStaged(const delayline::CoreState& core, const delayline::ChannelRun& r,
+                                         delayline::ChannelState& st, const delayline::Mix<float>& scalarMix,
+                                         int run, bool staged)
+{
+    if (staged)
+        runChannel<V, true, OnDemand>(core, r, st, scalarMix, run);
+    else
+        runChannel<V, false, OnDemand>(core, r, st, scalarMix, run);
 }
 
 // The whole call: runs that one oscillator chunk serves, each in three stages:
@@ -437,7 +447,8 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
     while (i0 < n)
     {
         const int run = core.modulated.beginRun(n, n - i0);
-        if (fillRunPositions<V>(core, run, positionsOnDemand && core.channels <= 2) > 0)
+        const bool onDemand = positionsOnDemand && core.channels <= 2;
+        if (fillRunPositions<V>(core, run, onDemand) > 0)
             markVectorBlocks<V>(core, run);
         // A row of oscillator values that several channels share (all of them
         // without a speaker layout) has its reads judged once for them all.
@@ -450,15 +461,18 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
             for (int later = c + 1; shareJudgedReads && later < core.channels && !staged; ++later)
                 if (core.modulated.runValues(later) == r.values)
                 {
-                    judgeReads<V>(core, r.values, run);
+                    if (onDemand)
+                        judgeReads<V, true>(core, r.values, run);
+                    else
+                        judgeReads<V, false>(core, r.values, run);
                     judged = r.values;
                     staged = true;
                 }
             delayline::ChannelState st = {core.blendState[c], core.delayedState[c], core.feedbackState[c]};
-            if (staged)
-                runChannel<V, true>(core, r, st, scalarMix, run);
+            if (onDemand)
+                runChannelStaged<V, true>(core, r, st, scalarMix, run, staged);
             else
-                runChannel<V, false>(core, r, st, scalarMix, run);
+                runChannelStaged<V, false>(core, r, st, scalarMix, run, staged);
             core.blendState[c] = st.blend;
             core.delayedState[c] = st.delayed;
             core.feedbackState[c] = st.feedback;
