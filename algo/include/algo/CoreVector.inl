@@ -301,6 +301,30 @@ template <typename V> ZARVEX_PATH_TARGET ZARVEX_KERNEL void keepConstants(delayl
     V::keep(p.infinity);
 }
 
+// How block b of a channel reads the modulated ring (see judgeRead): as judged
+// for its row by judgeReads (Staged) or judged here.
+template <typename V, bool Staged, bool OnDemand>
+ZARVEX_PATH_TARGET ZARVEX_KERNEL int readsOf(const delayline::CoreState& core,
+                                             const delayline::Mix<typename V::F>& p, const float* values,
+                                             int b, typename V::F& frac, typename V::I& i)
+{
+    if constexpr (Staged)
+    {
+        const delayline::RunPositions& pos = core.positions;
+        const int kind = pos.readKinds[b];
+        if (kind != delayline::kReadSampleBySample)
+        {
+            frac = V::load(pos.readFracs + V::kWidth * b);
+            i = V::loadInts(pos.readFrames + V::kWidth * b);
+        }
+        return kind;
+    }
+    else
+    {
+        return judgeRead<V, OnDemand>(core, p, values, b, frac, i);
+    }
+}
+
 // One channel over a run: by vector where the block and the channel's reads allow
 // (with gathers where the reads are not consecutive frames), else sample by sample.
 // Staged: the reads were judged by judgeReads for this channel's row. OnDemand as
@@ -326,28 +350,15 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
         F carryDelayed = delayline::splat<F>(st.delayed);
         F carryFeedback = delayline::splat<F>(st.feedback);
         const int first = b;
-        for (; b < blocks; ++b)
+        F frac = F{};
+        typename V::I i = typename V::I{};
+        int kind = readsOf<V, Staged, OnDemand>(core, p, r.values, b, frac, i);
+        while (kind != delayline::kReadSampleBySample)
         {
             const int k = W * b;
             // A block of a stretch left to its BlockStart: its positions count on from it.
             const delayline::BlockStart& start = pos.blockStarts[b];
             const bool computed = OnDemand && start.offset >= 0;
-            F frac;
-            typename V::I i;
-            int kind;
-            if constexpr (Staged)
-            {
-                kind = pos.readKinds[b];
-                if (kind != delayline::kReadSampleBySample)
-                {
-                    frac = V::load(pos.readFracs + k);
-                    i = V::loadInts(pos.readFrames + k);
-                }
-            }
-            else
-            {
-                kind = judgeRead<V, OnDemand>(core, p, r.values, b, frac, i);
-            }
             F a;
             F bNext;
             if (kind == delayline::kReadPairs)
@@ -356,20 +367,23 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
                 a = V::load(r.modRow + base);
                 bNext = V::load(r.modRow + base + 1);
             }
-            else if (kind == delayline::kReadGather)
+            else
             {
                 typename V::I j = i + 1;
                 j = j >= L ? j - L : j;
                 a = V::gather(r.modRow, i);
                 bNext = V::gather(r.modRow, j);
             }
-            else
-            {
-                break;
-            }
+            const F blockFrac = frac;
+            // The next block's reads, judged ahead of this block's arithmetic (they
+            // depend on the positions and the oscillator values only), so that its
+            // loads need not wait for them.
+            kind = delayline::kReadSampleBySample;
+            if (b + 1 < blocks)
+                kind = readsOf<V, Staged, OnDemand>(core, p, r.values, b + 1, frac, i);
             // All reads first, then the line inputs they make, then the writes.
             const F x = delayline::finiteOrZero(V::load(r.x + k), p.infinity);
-            const F m = delayline::interpolate(a, bNext, frac);
+            const F m = delayline::interpolate(a, bNext, blockFrac);
             const F blendOut =
                 V::load(r.blendRow + (computed ? start.blendReadFrame : pos.blendReadFrames[k]));
             const F t = p.delayedGain * m;
@@ -385,6 +399,7 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
             carryDelayed = delayedState;
             carryFeedback = feedbackState;
             V::store(r.y + k, delayline::mixOutput(x, t, p));
+            ++b;
         }
         if (b > first)
         {
