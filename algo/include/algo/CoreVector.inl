@@ -117,12 +117,15 @@ ZARVEX_PATH_TARGET int fillRunPositions(delayline::CoreState& core, int run, boo
                 {
                     int j = piece == 0 ? 0 : skipTo;
                     const int end = piece == 0 ? skipFrom : m;
+                    // j + e in lane e, counted on by vectors.
+                    typename V::I lanes = j + step;
                     for (; j + W <= end; j += W)
                     {
-                        V::storeInts(blendReadFrames + k + j, (blend.readIndex + j) + step);
-                        V::storeInts(blendWriteFrames + k + j, (blend.writeIndex + j) + step);
-                        V::storeInts(writeFrames + k + j, (mod.writeIndex + j) + step);
-                        V::store(readPositions + k + j, mod.readPosition + V::toFloat((j + 1) + step));
+                        V::storeInts(blendReadFrames + k + j, blend.readIndex + lanes);
+                        V::storeInts(blendWriteFrames + k + j, blend.writeIndex + lanes);
+                        V::storeInts(writeFrames + k + j, mod.writeIndex + lanes);
+                        V::store(readPositions + k + j, mod.readPosition + V::toFloat(lanes + 1));
+                        lanes += W;
                     }
                     for (; j < end; ++j)
                     {
