@@ -328,14 +328,14 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int readsOf(const delayline::CoreState& core,
     }
 }
 
-// One channel over a run: by vector where the block and the channel's reads allow
-// (with gathers where the reads are not consecutive frames), else sample by sample.
-// Staged: the reads were judged by judgeReads for this channel's row. OnDemand as
-// for judgeRead.
-template <typename V, bool Staged, bool OnDemand>
-ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delayline::ChannelRun& r,
-                                   delayline::ChannelState& st, const delayline::Mix<float>& scalarMix,
-                                   int run)
+// Count channels over a run: by vector where the block and the channels' reads
+// allow (with gathers where the reads are not consecutive frames), else sample by
+// sample. Staged: the reads were judged by judgeReads for the channels' row (with
+// Count 2 both channels are on that row). OnDemand as for judgeRead.
+template <typename V, bool Staged, bool OnDemand, int Count>
+ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const delayline::ChannelRun* r,
+                                    delayline::ChannelState* st, const delayline::Mix<float>& scalarMix,
+                                    int run)
 {
     using F = typename V::F;
     constexpr int W = V::kWidth;
@@ -349,33 +349,45 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
     {
         // The vector blocks that follow each other, with the carries as the last
         // lanes of vectors; st holds them whenever a block goes sample by sample.
-        F carryBlend = delayline::splat<F>(st.blend);
-        F carryDelayed = delayline::splat<F>(st.delayed);
-        F carryFeedback = delayline::splat<F>(st.feedback);
+        F carryBlend[Count];
+        F carryDelayed[Count];
+        F carryFeedback[Count];
+        for (int q = 0; q < Count; ++q)
+        {
+            carryBlend[q] = delayline::splat<F>(st[q].blend);
+            carryDelayed[q] = delayline::splat<F>(st[q].delayed);
+            carryFeedback[q] = delayline::splat<F>(st[q].feedback);
+        }
         const int first = b;
         F frac = F{};
         typename V::I i = typename V::I{};
-        int kind = readsOf<V, Staged, OnDemand>(core, p, r.values, b, frac, i);
+        int kind = readsOf<V, Staged, OnDemand>(core, p, r[0].values, b, frac, i);
         while (kind != delayline::kReadSampleBySample)
         {
             const int k = W * b;
             // A block of a stretch left to its BlockStart: its positions count on from it.
             const delayline::BlockStart& start = pos.blockStarts[b];
             const bool computed = OnDemand && start.offset >= 0;
-            F a;
-            F bNext;
+            F a[Count];
+            F bNext[Count];
             if (kind == delayline::kReadPairs)
             {
                 const int base = i[0];
-                a = V::load(r.modRow + base);
-                bNext = V::load(r.modRow + base + 1);
+                for (int q = 0; q < Count; ++q)
+                {
+                    a[q] = V::load(r[q].modRow + base);
+                    bNext[q] = V::load(r[q].modRow + base + 1);
+                }
             }
             else
             {
                 typename V::I j = i + 1;
                 j = j >= L ? j - L : j;
-                a = V::gather(r.modRow, i);
-                bNext = V::gather(r.modRow, j);
+                for (int q = 0; q < Count; ++q)
+                {
+                    a[q] = V::gather(r[q].modRow, i);
+                    bNext[q] = V::gather(r[q].modRow, j);
+                }
             }
             const F blockFrac = frac;
             // The next block's reads, judged ahead of this block's arithmetic (they
@@ -383,33 +395,39 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
             // loads need not wait for them.
             kind = delayline::kReadSampleBySample;
             if (b + 1 < blocks)
-                kind = readsOf<V, Staged, OnDemand>(core, p, r.values, b + 1, frac, i);
-            // All reads first, then the line inputs they make, then the writes.
-            const F x = delayline::finiteOrZero(V::load(r.x + k), p.infinity);
-            const F m = delayline::interpolate(a, bNext, blockFrac);
-            const F blendOut =
-                V::load(r.blendRow + (computed ? start.blendReadFrame : pos.blendReadFrames[k]));
-            const F t = p.delayedGain * m;
-            const F feedbackState = t * p.feedback;
-            const F blendState = blendOut * p.blendGain;
-            const F delayedState = m * p.recirculation;
-            const F u = delayline::lineInput(x, V::previous(blendState, carryBlend),
-                                             V::previous(delayedState, carryDelayed),
-                                             V::previous(feedbackState, carryFeedback), p.inputGain);
-            V::store(r.blendRow + (computed ? start.blendWriteFrame : pos.blendWriteFrames[k]), u);
-            V::store(r.modRow + (computed ? start.writeFrame : pos.writeFrames[k]), u);
-            carryBlend = blendState;
-            carryDelayed = delayedState;
-            carryFeedback = feedbackState;
-            V::store(r.y + k, delayline::mixOutput(x, t, p));
+                kind = readsOf<V, Staged, OnDemand>(core, p, r[0].values, b + 1, frac, i);
+            const int blendRead = computed ? start.blendReadFrame : pos.blendReadFrames[k];
+            const int blendWrite = computed ? start.blendWriteFrame : pos.blendWriteFrames[k];
+            const int write = computed ? start.writeFrame : pos.writeFrames[k];
+            for (int q = 0; q < Count; ++q)
+            {
+                // All reads first, then the line inputs they make, then the writes.
+                const F x = delayline::finiteOrZero(V::load(r[q].x + k), p.infinity);
+                const F m = delayline::interpolate(a[q], bNext[q], blockFrac);
+                const F blendOut = V::load(r[q].blendRow + blendRead);
+                const F t = p.delayedGain * m;
+                const F feedbackState = t * p.feedback;
+                const F blendState = blendOut * p.blendGain;
+                const F delayedState = m * p.recirculation;
+                const F u = delayline::lineInput(x, V::previous(blendState, carryBlend[q]),
+                                                 V::previous(delayedState, carryDelayed[q]),
+                                                 V::previous(feedbackState, carryFeedback[q]), p.inputGain);
+                V::store(r[q].blendRow + blendWrite, u);
+                V::store(r[q].modRow + write, u);
+                carryBlend[q] = blendState;
+                carryDelayed[q] = delayedState;
+                carryFeedback[q] = feedbackState;
+                V::store(r[q].y + k, delayline::mixOutput(x, t, p));
+            }
             ++b;
         }
         if (b > first)
-        {
-            st.blend = carryBlend[W - 1];
-            st.delayed = carryDelayed[W - 1];
-            st.feedback = carryFeedback[W - 1];
-        }
+            for (int q = 0; q < Count; ++q)
+            {
+                st[q].blend = carryBlend[q][W - 1];
+                st[q].delayed = carryDelayed[q][W - 1];
+                st[q].feedback = carryFeedback[q][W - 1];
+            }
         if (b == blocks)
             break;
         // Block b goes sample by sample.
@@ -427,24 +445,27 @@ ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delay
                     start.stretchReadPosition + static_cast<float>(start.offset + 1 + l);
             }
         }
-        for (int e = k; e < k + W; ++e)
-            r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
+        for (int q = 0; q < Count; ++q)
+            for (int e = k; e < k + W; ++e)
+                r[q].y[e] = delayline::sampleStep(st[q], scalarMix, r[q], pos, e, L);
         ++b;
     }
-    for (int e = W * blocks; e < run; ++e)
-        r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
+    for (int q = 0; q < Count; ++q)
+        for (int e = W * blocks; e < run; ++e)
+            r[q].y[e] = delayline::sampleStep(st[q], scalarMix, r[q], pos, e, L);
 }
 
-// One channel with the reads judged for it or staged, and its positions on demand or not.
-template <typename V, bool OnDemand>
-ZARVEX_PATH_TARGET void runChannelStaged(const delayline::CoreState& core, const delayline::ChannelRun& r,
-                                         delayline::ChannelState& st, const delayline::Mix<float>& scalarMix,
-                                         int run, bool staged)
+// Count channels with the reads judged for them or staged, their positions on
+// demand or not.
+template <typename V, bool OnDemand, int Count>
+ZARVEX_PATH_TARGET void runChannelsStaged(const delayline::CoreState& core, const delayline::ChannelRun* r,
+                                          delayline::ChannelState* st, const delayline::Mix<float>& scalarMix,
+                                          int run, bool staged)
 {
     if (staged)
-        runChannel<V, true, OnDemand>(core, r, st, scalarMix, run);
+        runChannels<V, true, OnDemand, Count>(core, r, st, scalarMix, run);
     else
-        runChannel<V, false, OnDemand>(core, r, st, scalarMix, run);
+        runChannels<V, false, OnDemand, Count>(core, r, st, scalarMix, run);
 }
 
 // The whole call: runs that one oscillator chunk serves, each in three stages:
@@ -471,29 +492,53 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
         // A row of oscillator values that several channels share (all of them
         // without a speaker layout) has its reads judged once for them all.
         const float* judged = nullptr;
-        for (int c = 0; c < core.channels; ++c)
+        for (int c = 0; c < core.channels;)
         {
-            const delayline::ChannelRun r = {core.modulated.row(c), core.blend.row(c),
-                                             core.modulated.runValues(c), in[c] + i0, out[c] + i0};
-            bool staged = r.values == judged;
+            delayline::ChannelRun r[2] = {{core.modulated.row(c), core.blend.row(c),
+                                           core.modulated.runValues(c), in[c] + i0, out[c] + i0},
+                                          {}};
+            bool staged = r[0].values == judged;
             for (int later = c + 1; shareJudgedReads && later < core.channels && !staged; ++later)
-                if (core.modulated.runValues(later) == r.values)
+                if (core.modulated.runValues(later) == r[0].values)
                 {
                     if (onDemand)
-                        judgeReads<V, true>(core, r.values, run);
+                        judgeReads<V, true>(core, r[0].values, run);
                     else
-                        judgeReads<V, false>(core, r.values, run);
-                    judged = r.values;
+                        judgeReads<V, false>(core, r[0].values, run);
+                    judged = r[0].values;
                     staged = true;
                 }
-            delayline::ChannelState st = {core.blendState[c], core.delayedState[c], core.feedbackState[c]};
-            if (onDemand)
-                runChannelStaged<V, true>(core, r, st, scalarMix, run, staged);
+            // Two channels on the judged row go through the blocks together.
+            const int count =
+                staged && c + 1 < core.channels && core.modulated.runValues(c + 1) == r[0].values ? 2 : 1;
+            if (count == 2)
+                r[1] = {core.modulated.row(c + 1), core.blend.row(c + 1), core.modulated.runValues(c + 1),
+                        in[c + 1] + i0, out[c + 1] + i0};
+            delayline::ChannelState st[2];
+            for (int q = 0; q < count; ++q)
+                st[q] = {core.blendState[c + q], core.delayedState[c + q], core.feedbackState[c + q]};
+            if (count == 2)
+            {
+                if (onDemand)
+                    runChannels<V, true, true, 2>(core, r, st, scalarMix, run);
+                else
+                    runChannels<V, true, false, 2>(core, r, st, scalarMix, run);
+            }
+            else if (onDemand)
+            {
+                runChannelsStaged<V, true, 1>(core, r, st, scalarMix, run, staged);
+            }
             else
-                runChannelStaged<V, false>(core, r, st, scalarMix, run, staged);
-            core.blendState[c] = st.blend;
-            core.delayedState[c] = st.delayed;
-            core.feedbackState[c] = st.feedback;
+            {
+                runChannelsStaged<V, false, 1>(core, r, st, scalarMix, run, staged);
+            }
+            for (int q = 0; q < count; ++q)
+            {
+                core.blendState[c + q] = st[q].blend;
+                core.delayedState[c + q] = st[q].delayed;
+                core.feedbackState[c + q] = st[q].feedback;
+            }
+            c += count;
         }
         core.modulated.endRun(run);
         i0 += run;
