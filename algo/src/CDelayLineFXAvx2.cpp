@@ -40,7 +40,7 @@ struct Avx2Lanes
     // True when every lane of the mask is set.
     ZARVEX_TARGET_AVX2 static bool all(I mask) { return _mm256_movemask_ps((__m256)mask) == 0xFF; }
     // v as a value the compiler cannot see through (no instruction).
-    static void keep(F& v) { __asm__("" : "+x"(v)); }
+    ZARVEX_TARGET_AVX2 static void keep(F& v) { __asm__("" : "+x"(v)); }
     // True when no lane has its sign bit set.
     ZARVEX_TARGET_AVX2 static bool noSignSet(F x) { return _mm256_movemask_ps((__m256)x) == 0; }
     ZARVEX_TARGET_AVX2 static I truncate(F x) { return (I)_mm256_cvttps_epi32((__m256)x); }

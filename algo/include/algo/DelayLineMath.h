@@ -191,6 +191,7 @@ template <typename F> ZARVEX_KERNEL F softClip(F s, const Mix<F>& p)
     return magnitude(s) > p.clipDeadZone ? cubic : s;
 }
 
+// The same with the fixed constants, which every Mix holds alike.
 inline float softClip(float s)
 {
     return softClip(s, makeMix<float>(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0));
