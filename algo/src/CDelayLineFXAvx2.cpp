@@ -39,6 +39,10 @@ struct Avx2Lanes
     }
     // True when every lane of the mask is set.
     ZARVEX_TARGET_AVX2 static bool all(I mask) { return _mm256_movemask_ps((__m256)mask) == 0xFF; }
+    // v as a value the compiler cannot see through (no instruction).
+    ZARVEX_TARGET_AVX2 static void keep(F& v) { __asm__("" : "+x"(v)); }
+    // True when no lane has its sign bit set.
+    ZARVEX_TARGET_AVX2 static bool noSignSet(F x) { return _mm256_movemask_ps((__m256)x) == 0; }
     ZARVEX_TARGET_AVX2 static I truncate(F x) { return (I)_mm256_cvttps_epi32((__m256)x); }
     ZARVEX_TARGET_AVX2 static F toFloat(I i) { return (F)_mm256_cvtepi32_ps((__m256i)i); }
     // The previous sample's values: [carry7, v0, ..., v6], the carry being the last

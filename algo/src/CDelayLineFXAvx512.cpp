@@ -36,6 +36,10 @@ struct Avx512Lanes
     }
     // True when every lane of the mask is set.
     ZARVEX_TARGET_AVX512 static bool all(I mask) { return _mm512_movepi32_mask((__m512i)mask) == 0xFFFF; }
+    // v as a value the compiler cannot see through (no instruction).
+    ZARVEX_TARGET_AVX512 static void keep(F& v) { __asm__("" : "+v"(v)); }
+    // True when no lane has its sign bit set.
+    ZARVEX_TARGET_AVX512 static bool noSignSet(F x) { return _mm512_movepi32_mask((__m512i)x) == 0; }
     ZARVEX_TARGET_AVX512 static I truncate(F x) { return (I)_mm512_cvttps_epi32((__m512)x); }
     ZARVEX_TARGET_AVX512 static F toFloat(I i) { return (F)_mm512_cvtepi32_ps((__m512i)i); }
     // The previous sample's values: [carry15, v0, ..., v14], the carry being the

@@ -528,8 +528,9 @@ TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
     // Channels in the same oscillator state share one row of values, whose reads
     // the vector paths judge once for them all: six channels on one phase (as
     // without a speaker layout) and two groups taking turns. Calls of every awkward
-    // length; a slow sweep (reads of consecutive frames) and a fast one (reads
-    // crossing whole samples, gathers); the runs cross both rings' seams, the blend
+    // length; a slow sweep (reads of consecutive frames), a fast one (reads
+    // crossing whole samples, gathers) and one deeper than the base delay (values
+    // held at its limits); the runs cross both rings' seams, the blend
     // line's first glide, a glide down to a delay shorter than a vector and one back up.
     struct Sweep
     {
@@ -544,7 +545,8 @@ TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
                                   {"two groups in turn", {0, 90, 0, 90, 0, 90}}};
     constexpr int channels = 6;
     for (const Grouping& grouping : groupings)
-        for (const Sweep& sweep : {Sweep{0.15f, 0.7f, 3.1f}, Sweep{3.1f, 0.9f, 2.5f}})
+        for (const Sweep& sweep :
+             {Sweep{0.15f, 0.7f, 3.1f}, Sweep{3.1f, 0.9f, 2.5f}, Sweep{1.7f, 1.4f, 3.1f}})
             for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
             {
                 CDelayLineFX fast(48000.0f, 1024, channels, 50.0f, 0.0f),
@@ -579,19 +581,28 @@ TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
         GTEST_SKIP() << "no AVX2 on this processor";
     // With one or two channels the AVX2 path computes the positions of a stretch's
     // whole blocks. Calls of every awkward length; a slow sweep (reads of
-    // consecutive frames) and a fast one (reads crossing whole samples); stereo
-    // phases; the runs cross both rings' seams, the blend line's first glide, a
-    // glide down to a delay shorter than a vector (blocks inside stretches then go
-    // sample by sample) and one back up.
+    // consecutive frames), a fast one (reads crossing whole samples) and one
+    // deeper than the base delay (values held at its limits); stereo on two
+    // phases and on one (both channels then go through the blocks together); the
+    // runs cross both rings' seams, the blend line's first glide, a glide down to
+    // a delay shorter than a vector (blocks inside stretches then go sample by
+    // sample) and one back up.
     struct Sweep
     {
         float rate, depth, delay;
     };
-    for (int channels : {1, 2})
-        for (const Sweep& sweep : {Sweep{0.15f, 0.7f, 3.1f}, Sweep{3.1f, 0.9f, 2.5f}})
+    struct Layout
+    {
+        int channels;
+        float secondPhase;
+    };
+    for (const Layout& layout : {Layout{1, 0.0f}, Layout{2, 90.0f}, Layout{2, 0.0f}})
+        for (const Sweep& sweep :
+             {Sweep{0.15f, 0.7f, 3.1f}, Sweep{3.1f, 0.9f, 2.5f}, Sweep{1.7f, 1.4f, 3.1f}})
             for (int shape : {0, 2})
                 for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 511, 1023, 1024, 1025})
                 {
+                    const int channels = layout.channels;
                     CDelayLineFX fast(44100.0f, 1024, channels, 50.0f, 0.0f),
                         plain(44100.0f, 1024, channels, 50.0f, 0.0f);
                     for (CDelayLineFX* core : {&fast, &plain})
@@ -604,7 +615,7 @@ TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
                         core->setWet(0.68f);
                         core->setDelayTime(sweep.delay);
                         if (channels == 2)
-                            core->setChannelPhase(90.0f, 1);
+                            core->setChannelPhase(layout.secondPhase, 1);
                     }
                     ASSERT_NO_FATAL_FAILURE(expectSameStreams(
                         fast, &CDelayLineFX::processAvx2, plain, channels, n, 15000, 5,
@@ -614,7 +625,8 @@ TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
                                 for (CDelayLineFX* core : {&fast, &plain})
                                     core->setDelayTime(call == calls / 3 ? 0.1f : sweep.delay);
                         },
-                        "channels " + std::to_string(channels) + " rate " + std::to_string(sweep.rate) +
+                        "channels " + std::to_string(channels) + " phase " +
+                            std::to_string(layout.secondPhase) + " rate " + std::to_string(sweep.rate) +
                             " shape " + std::to_string(shape)));
                     EXPECT_EQ(fast.blendLine().getReadIndex(), plain.blendLine().getReadIndex());
                 }

@@ -117,12 +117,15 @@ ZARVEX_PATH_TARGET int fillRunPositions(delayline::CoreState& core, int run, boo
                 {
                     int j = piece == 0 ? 0 : skipTo;
                     const int end = piece == 0 ? skipFrom : m;
+                    // j + e in lane e, counted on by vectors.
+                    typename V::I lanes = j + step;
                     for (; j + W <= end; j += W)
                     {
-                        V::storeInts(blendReadFrames + k + j, (blend.readIndex + j) + step);
-                        V::storeInts(blendWriteFrames + k + j, (blend.writeIndex + j) + step);
-                        V::storeInts(writeFrames + k + j, (mod.writeIndex + j) + step);
-                        V::store(readPositions + k + j, mod.readPosition + V::toFloat((j + 1) + step));
+                        V::storeInts(blendReadFrames + k + j, blend.readIndex + lanes);
+                        V::storeInts(blendWriteFrames + k + j, blend.writeIndex + lanes);
+                        V::storeInts(writeFrames + k + j, mod.writeIndex + lanes);
+                        V::store(readPositions + k + j, mod.readPosition + V::toFloat(lanes + 1));
+                        lanes += W;
                     }
                     for (; j < end; ++j)
                     {
@@ -209,7 +212,8 @@ template <typename V> ZARVEX_PATH_TARGET void markVectorBlocks(const delayline::
 // ring: frac and the first frames i of its lanes, and whether by consecutive
 // pairs, by gathers or (returned as kReadSampleBySample) not by vector at all.
 // It depends on the row and the shared positions only, not on the channel.
-template <typename V>
+// OnDemand: blocks may have their positions in a BlockStart (else all are in the rows).
+template <typename V, bool OnDemand>
 ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
                                                const delayline::Mix<typename V::F>& p, const float* values,
                                                int b, typename V::F& frac, typename V::I& i)
@@ -224,14 +228,21 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
     const F zero = F{};
     const typename V::I step = V::steps();
     const delayline::BlockStart& start = pos.blockStarts[b];
-    const bool computed = start.offset >= 0;
+    const bool computed = OnDemand && start.offset >= 0;
     const int write = computed ? start.writeFrame : pos.writeFrames[k];
     const F readPosition = computed ? start.stretchReadPosition + V::toFloat((start.offset + 1) + step)
                                     : V::load(pos.readPositions + k);
+    // Values inside (-D, D) (the usual case) are what limitOffset leaves them.
+    F v = V::load(values + k);
+    if (!V::all(delayline::magnitude(v) < p.delay))
+        v = delayline::limitOffset(v, p.delay, p.highest, p.lowest);
     // readPoint: a position already inside [0, L) (the usual case) is what its
-    // wrap gives; only the others take the wrap.
-    F xr = delayline::limitOffset(V::load(values + k), p.delay, p.highest, p.lowest) + readPosition;
-    bool inRing = V::all((xr >= zero) & (xr < p.ringLength));
+    // wrap gives; only the others take the wrap. Below L with no sign bit set is
+    // inside; -0 and the rest take the full test.
+    F xr = v + readPosition;
+    bool inRing = V::noSignSet(xr) && V::all(xr < p.ringLength);
+    if (!inRing)
+        inRing = V::all((xr >= zero) & (xr < p.ringLength));
     if (!inRing)
     {
         xr = delayline::wrapPosition(xr, p.ringLength);
@@ -259,7 +270,7 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
 
 // judgeRead for every block of a run on the row `values`, into the positions'
 // read rows, for the channels that share the row.
-template <typename V>
+template <typename V, bool OnDemand>
 ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float* values, int run)
 {
     constexpr int W = V::kWidth;
@@ -269,7 +280,7 @@ ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float
     {
         typename V::F frac;
         typename V::I i;
-        const int kind = judgeRead<V>(core, p, values, b, frac, i);
+        const int kind = judgeRead<V, OnDemand>(core, p, values, b, frac, i);
         pos.readKinds[b] = kind;
         if (kind != delayline::kReadSampleBySample)
         {
@@ -279,122 +290,182 @@ ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float
     }
 }
 
-// One channel over a run: by vector where the block and the channel's reads allow
-// (with gathers where the reads are not consecutive frames), else sample by sample.
-// Staged: the reads were judged by judgeReads for this channel's row.
-template <typename V, bool Staged>
-ZARVEX_PATH_TARGET void runChannel(const delayline::CoreState& core, const delayline::ChannelRun& r,
-                                   delayline::ChannelState& st, const delayline::Mix<float>& scalarMix,
-                                   int run)
+// The fixed constants of p as values the compiler does not see through: it keeps
+// them in registers or reads them from the stack with the operation that uses
+// them, instead of broadcasting each one again in every block.
+template <typename V> ZARVEX_PATH_TARGET ZARVEX_KERNEL void keepConstants(delayline::Mix<typename V::F>& p)
+{
+    V::keep(p.inputGain);
+    V::keep(p.one);
+    V::keep(p.minusOne);
+    V::keep(p.clipLinear);
+    V::keep(p.clipCubic);
+    V::keep(p.clipDeadZone);
+    V::keep(p.infinity);
+}
+
+// How block b of a channel reads the modulated ring (see judgeRead): as judged
+// for its row by judgeReads (Staged) or judged here.
+template <typename V, bool Staged, bool OnDemand>
+ZARVEX_PATH_TARGET ZARVEX_KERNEL int readsOf(const delayline::CoreState& core,
+                                             const delayline::Mix<typename V::F>& p, const float* values,
+                                             int b, typename V::F& frac, typename V::I& i)
+{
+    if constexpr (Staged)
+    {
+        const delayline::RunPositions& pos = core.positions;
+        const int kind = pos.readKinds[b];
+        if (kind != delayline::kReadSampleBySample)
+        {
+            frac = V::load(pos.readFracs + V::kWidth * b);
+            i = V::loadInts(pos.readFrames + V::kWidth * b);
+        }
+        return kind;
+    }
+    else
+    {
+        return judgeRead<V, OnDemand>(core, p, values, b, frac, i);
+    }
+}
+
+// Count channels over a run: by vector where the block and the channels' reads
+// allow (with gathers where the reads are not consecutive frames), else sample by
+// sample. Staged: the reads were judged by judgeReads for the channels' row (with
+// Count 2 both channels are on that row). OnDemand as for judgeRead.
+template <typename V, bool Staged, bool OnDemand, int Count>
+ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const delayline::ChannelRun* r,
+                                    delayline::ChannelState* st, const delayline::Mix<float>& scalarMix,
+                                    int run)
 {
     using F = typename V::F;
     constexpr int W = V::kWidth;
     const int L = core.modulated.getRingLength();
     const delayline::RunPositions& pos = core.positions;
-    const delayline::Mix<F> p = core.mix<F>();
+    delayline::Mix<F> p = core.mix<F>();
+    keepConstants<V>(p);
     const int blocks = run / W;
-    // The carries as the last lanes of vectors while vector blocks follow each
-    // other; st holds them whenever a block goes sample by sample.
-    F carryBlend = delayline::splat<F>(st.blend);
-    F carryDelayed = delayline::splat<F>(st.delayed);
-    F carryFeedback = delayline::splat<F>(st.feedback);
-    bool carriesInVectors = true;
-    for (int b = 0; b < blocks; ++b)
+    int b = 0;
+    while (b < blocks)
     {
-        const int k = W * b;
-        // A block of a stretch left to its BlockStart: its positions count on from it.
-        const delayline::BlockStart& start = pos.blockStarts[b];
-        const bool computed = start.offset >= 0;
-        const int write = computed ? start.writeFrame : pos.writeFrames[k];
-        F frac;
-        typename V::I i;
-        int kind;
-        if constexpr (Staged)
+        // The vector blocks that follow each other, with the carries as the last
+        // lanes of vectors; st holds them whenever a block goes sample by sample.
+        F carryBlend[Count];
+        F carryDelayed[Count];
+        F carryFeedback[Count];
+        for (int q = 0; q < Count; ++q)
         {
-            kind = pos.readKinds[b];
-            if (kind != delayline::kReadSampleBySample)
+            carryBlend[q] = delayline::splat<F>(st[q].blend);
+            carryDelayed[q] = delayline::splat<F>(st[q].delayed);
+            carryFeedback[q] = delayline::splat<F>(st[q].feedback);
+        }
+        const int first = b;
+        F frac = F{};
+        typename V::I i = typename V::I{};
+        int kind = readsOf<V, Staged, OnDemand>(core, p, r[0].values, b, frac, i);
+        while (kind != delayline::kReadSampleBySample)
+        {
+            const int k = W * b;
+            // A block of a stretch left to its BlockStart: its positions count on from it.
+            const delayline::BlockStart& start = pos.blockStarts[b];
+            const bool computed = OnDemand && start.offset >= 0;
+            F a[Count];
+            F bNext[Count];
+            if (kind == delayline::kReadPairs)
             {
-                frac = V::load(pos.readFracs + k);
-                i = V::loadInts(pos.readFrames + k);
-            }
-        }
-        else
-        {
-            kind = judgeRead<V>(core, p, r.values, b, frac, i);
-        }
-        F a;
-        F bNext;
-        if (kind == delayline::kReadPairs)
-        {
-            const int base = i[0];
-            a = V::load(r.modRow + base);
-            bNext = V::load(r.modRow + base + 1);
-        }
-        else if (kind == delayline::kReadGather)
-        {
-            typename V::I j = i + 1;
-            j = j >= L ? j - L : j;
-            a = V::gather(r.modRow, i);
-            bNext = V::gather(r.modRow, j);
-        }
-        else
-        {
-            if (computed)
-            {
-                // The sample steps read the block's positions from the rows.
-                for (int l = 0; l < W; ++l)
+                const int base = i[0];
+                for (int q = 0; q < Count; ++q)
                 {
-                    pos.blendReadFrames[k + l] = start.blendReadFrame + l;
-                    pos.blendWriteFrames[k + l] = start.blendWriteFrame + l;
-                    pos.writeFrames[k + l] = start.writeFrame + l;
-                    pos.readPositions[k + l] =
-                        start.stretchReadPosition + static_cast<float>(start.offset + 1 + l);
+                    a[q] = V::load(r[q].modRow + base);
+                    bNext[q] = V::load(r[q].modRow + base + 1);
                 }
             }
-            if (carriesInVectors)
+            else
             {
-                st.blend = carryBlend[W - 1];
-                st.delayed = carryDelayed[W - 1];
-                st.feedback = carryFeedback[W - 1];
-                carriesInVectors = false;
+                typename V::I j = i + 1;
+                j = j >= L ? j - L : j;
+                for (int q = 0; q < Count; ++q)
+                {
+                    a[q] = V::gather(r[q].modRow, i);
+                    bNext[q] = V::gather(r[q].modRow, j);
+                }
             }
-            for (int e = k; e < k + W; ++e)
-                r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
-            continue;
+            const F blockFrac = frac;
+            // The next block's reads, judged ahead of this block's arithmetic (they
+            // depend on the positions and the oscillator values only), so that its
+            // loads need not wait for them.
+            kind = delayline::kReadSampleBySample;
+            if (b + 1 < blocks)
+                kind = readsOf<V, Staged, OnDemand>(core, p, r[0].values, b + 1, frac, i);
+            const int blendRead = computed ? start.blendReadFrame : pos.blendReadFrames[k];
+            const int blendWrite = computed ? start.blendWriteFrame : pos.blendWriteFrames[k];
+            const int write = computed ? start.writeFrame : pos.writeFrames[k];
+            for (int q = 0; q < Count; ++q)
+            {
+                // All reads first, then the line inputs they make, then the writes.
+                const F x = delayline::finiteOrZero(V::load(r[q].x + k), p.infinity);
+                const F m = delayline::interpolate(a[q], bNext[q], blockFrac);
+                const F blendOut = V::load(r[q].blendRow + blendRead);
+                const F t = p.delayedGain * m;
+                const F feedbackState = t * p.feedback;
+                const F blendState = blendOut * p.blendGain;
+                const F delayedState = m * p.recirculation;
+                const F u = delayline::lineInput(x, V::previous(blendState, carryBlend[q]),
+                                                 V::previous(delayedState, carryDelayed[q]),
+                                                 V::previous(feedbackState, carryFeedback[q]), p.inputGain);
+                V::store(r[q].blendRow + blendWrite, u);
+                V::store(r[q].modRow + write, u);
+                carryBlend[q] = blendState;
+                carryDelayed[q] = delayedState;
+                carryFeedback[q] = feedbackState;
+                V::store(r[q].y + k, delayline::mixOutput(x, t, p));
+            }
+            ++b;
         }
-        if (!carriesInVectors)
+        if (b > first)
+            for (int q = 0; q < Count; ++q)
+            {
+                st[q].blend = carryBlend[q][W - 1];
+                st[q].delayed = carryDelayed[q][W - 1];
+                st[q].feedback = carryFeedback[q][W - 1];
+            }
+        if (b == blocks)
+            break;
+        // Block b goes sample by sample.
+        const int k = W * b;
+        const delayline::BlockStart& start = pos.blockStarts[b];
+        if (OnDemand && start.offset >= 0)
         {
-            carryBlend = delayline::splat<F>(st.blend);
-            carryDelayed = delayline::splat<F>(st.delayed);
-            carryFeedback = delayline::splat<F>(st.feedback);
-            carriesInVectors = true;
+            // The sample steps read the block's positions from the rows.
+            for (int l = 0; l < W; ++l)
+            {
+                pos.blendReadFrames[k + l] = start.blendReadFrame + l;
+                pos.blendWriteFrames[k + l] = start.blendWriteFrame + l;
+                pos.writeFrames[k + l] = start.writeFrame + l;
+                pos.readPositions[k + l] =
+                    start.stretchReadPosition + static_cast<float>(start.offset + 1 + l);
+            }
         }
-        // All reads first, then the line inputs they make, then the writes.
-        const F x = delayline::finiteOrZero(V::load(r.x + k));
-        const F m = delayline::interpolate(a, bNext, frac);
-        const F blendOut = V::load(r.blendRow + (computed ? start.blendReadFrame : pos.blendReadFrames[k]));
-        const F t = p.delayedGain * m;
-        const F feedbackState = t * p.feedback;
-        const F blendState = blendOut * p.blendGain;
-        const F delayedState = m * p.recirculation;
-        const F u = delayline::lineInput(x, V::previous(blendState, carryBlend),
-                                         V::previous(delayedState, carryDelayed),
-                                         V::previous(feedbackState, carryFeedback));
-        V::store(r.blendRow + (computed ? start.blendWriteFrame : pos.blendWriteFrames[k]), u);
-        V::store(r.modRow + write, u);
-        carryBlend = blendState;
-        carryDelayed = delayedState;
-        carryFeedback = feedbackState;
-        V::store(r.y + k, delayline::mixOutput(x, t, p));
+        for (int q = 0; q < Count; ++q)
+            for (int e = k; e < k + W; ++e)
+                r[q].y[e] = delayline::sampleStep(st[q], scalarMix, r[q], pos, e, L);
+        ++b;
     }
-    if (carriesInVectors)
-    {
-        st.blend = carryBlend[W - 1];
-        st.delayed = carryDelayed[W - 1];
-        st.feedback = carryFeedback[W - 1];
-    }
-    for (int e = W * blocks; e < run; ++e)
-        r.y[e] = delayline::sampleStep(st, scalarMix, r, pos, e, L);
+    for (int q = 0; q < Count; ++q)
+        for (int e = W * blocks; e < run; ++e)
+            r[q].y[e] = delayline::sampleStep(st[q], scalarMix, r[q], pos, e, L);
+}
+
+// Count channels with the reads judged for them or staged, their positions on
+// demand or not.
+template <typename V, bool OnDemand, int Count>
+ZARVEX_PATH_TARGET void runChannelsStaged(const delayline::CoreState& core, const delayline::ChannelRun* r,
+                                          delayline::ChannelState* st, const delayline::Mix<float>& scalarMix,
+                                          int run, bool staged)
+{
+    if (staged)
+        runChannels<V, true, OnDemand, Count>(core, r, st, scalarMix, run);
+    else
+        runChannels<V, false, OnDemand, Count>(core, r, st, scalarMix, run);
 }
 
 // The whole call: runs that one oscillator chunk serves, each in three stages:
@@ -415,31 +486,59 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
     while (i0 < n)
     {
         const int run = core.modulated.beginRun(n, n - i0);
-        if (fillRunPositions<V>(core, run, positionsOnDemand && core.channels <= 2) > 0)
+        const bool onDemand = positionsOnDemand && core.channels <= 2;
+        if (fillRunPositions<V>(core, run, onDemand) > 0)
             markVectorBlocks<V>(core, run);
         // A row of oscillator values that several channels share (all of them
         // without a speaker layout) has its reads judged once for them all.
         const float* judged = nullptr;
-        for (int c = 0; c < core.channels; ++c)
+        for (int c = 0; c < core.channels;)
         {
-            const delayline::ChannelRun r = {core.modulated.row(c), core.blend.row(c),
-                                             core.modulated.runValues(c), in[c] + i0, out[c] + i0};
-            bool staged = r.values == judged;
+            delayline::ChannelRun r[2] = {{core.modulated.row(c), core.blend.row(c),
+                                           core.modulated.runValues(c), in[c] + i0, out[c] + i0},
+                                          {}};
+            bool staged = r[0].values == judged;
             for (int later = c + 1; shareJudgedReads && later < core.channels && !staged; ++later)
-                if (core.modulated.runValues(later) == r.values)
+                if (core.modulated.runValues(later) == r[0].values)
                 {
-                    judgeReads<V>(core, r.values, run);
-                    judged = r.values;
+                    if (onDemand)
+                        judgeReads<V, true>(core, r[0].values, run);
+                    else
+                        judgeReads<V, false>(core, r[0].values, run);
+                    judged = r[0].values;
                     staged = true;
                 }
-            delayline::ChannelState st = {core.blendState[c], core.delayedState[c], core.feedbackState[c]};
-            if (staged)
-                runChannel<V, true>(core, r, st, scalarMix, run);
+            // Two channels on the judged row go through the blocks together.
+            const int count =
+                staged && c + 1 < core.channels && core.modulated.runValues(c + 1) == r[0].values ? 2 : 1;
+            if (count == 2)
+                r[1] = {core.modulated.row(c + 1), core.blend.row(c + 1), core.modulated.runValues(c + 1),
+                        in[c + 1] + i0, out[c + 1] + i0};
+            delayline::ChannelState st[2];
+            for (int q = 0; q < count; ++q)
+                st[q] = {core.blendState[c + q], core.delayedState[c + q], core.feedbackState[c + q]};
+            if (count == 2)
+            {
+                if (onDemand)
+                    runChannels<V, true, true, 2>(core, r, st, scalarMix, run);
+                else
+                    runChannels<V, true, false, 2>(core, r, st, scalarMix, run);
+            }
+            else if (onDemand)
+            {
+                runChannelsStaged<V, true, 1>(core, r, st, scalarMix, run, staged);
+            }
             else
-                runChannel<V, false>(core, r, st, scalarMix, run);
-            core.blendState[c] = st.blend;
-            core.delayedState[c] = st.delayed;
-            core.feedbackState[c] = st.feedback;
+            {
+                runChannelsStaged<V, false, 1>(core, r, st, scalarMix, run, staged);
+            }
+            for (int q = 0; q < count; ++q)
+            {
+                core.blendState[c + q] = st[q].blend;
+                core.delayedState[c + q] = st[q].delayed;
+                core.feedbackState[c + q] = st[q].feedback;
+            }
+            c += count;
         }
         core.modulated.endRun(run);
         i0 += run;

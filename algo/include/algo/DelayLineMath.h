@@ -37,6 +37,11 @@ template <typename F> struct Mix
     F delay, highest, lowest;
     // The modulated ring's length L.
     F ringLength;
+    // The fixed gains and limits above as lanes of F: the vector paths keep them
+    // as values instead of re-broadcasting each in every block.
+    F inputGain, one, minusOne, clipLinear, clipCubic, clipDeadZone;
+    // +infinity: its bits are the exponent field that finiteOrZero tests.
+    F infinity;
 };
 
 // x in every lane of F (x - +0 is x for every x, -0 included).
@@ -57,7 +62,11 @@ ZARVEX_KERNEL Mix<F> makeMix(float wet, float dry, float delayedGain, float blen
                   splat<F>(outputGain),   splat<F>(1.0f - fade),
                   splat<F>(fade),         wet < kCrossFadeBelow,
                   splat<F>(delay),        splat<F>(delay - 1.0f),
-                  splat<F>(1.0f - delay), splat<F>(static_cast<float>(ringLength))};
+                  splat<F>(1.0f - delay), splat<F>(static_cast<float>(ringLength)),
+                  splat<F>(kInputGain),   splat<F>(1.0f),
+                  -splat<F>(1.0f),        splat<F>(kClipLinear),
+                  splat<F>(kClipCubic),   splat<F>(kClipDeadZone),
+                  splat<F>(INFINITY)};
 }
 
 // Lanes of 32-bit integers as wide as F.
@@ -74,17 +83,25 @@ inline float finiteOrZero(float x)
     return (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : x;
 }
 
-template <typename F> ZARVEX_KERNEL F finiteOrZero(F x)
+// infinity = +infinity in every lane (its bits: the exponent field set).
+template <typename F> ZARVEX_KERNEL F finiteOrZero(F x, F infinity)
 {
     using I = typename IntLanes<F>::type;
-    const I exponent = (I)x & 0x7F800000;
-    return exponent == 0x7F800000 ? F{} : x;
+    const I exponent = (I)x & (I)infinity;
+    return exponent == (I)infinity ? F{} : x;
 }
 
-// The line input from the input sample and the previous sample's three states.
+// The line input from the input sample and the previous sample's three states;
+// inputGain = kInputGain.
+template <typename F>
+ZARVEX_KERNEL F lineInput(F x, F blendState, F delayedState, F feedbackState, F inputGain)
+{
+    return inputGain * x - blendState + delayedState + feedbackState;
+}
+
 template <typename F> ZARVEX_KERNEL F lineInput(F x, F blendState, F delayedState, F feedbackState)
 {
-    return kInputGain * x - blendState + delayedState + feedbackState;
+    return lineInput(x, blendState, delayedState, feedbackState, splat<F>(kInputGain));
 }
 
 // The oscillator value held inside the base delay D: at most highest = D - 1, at
@@ -136,28 +153,55 @@ template <typename F> ZARVEX_KERNEL F magnitude(F x)
     return (F)((I)x & 0x7FFFFFFF);
 }
 
-// Cubic soft clip 1.5 s - 0.5 s^3, saturating at +-1; values within 1e-8 of zero
-// (and NaN) pass unchanged. The cubic of s held to [-1, 1] is exactly the
-// saturated value outside it.
-template <typename F> ZARVEX_KERNEL F softClip(F s)
+// s < bound ? s : bound, and s > bound ? s : bound: a NaN s gives bound.
+template <typename F> ZARVEX_KERNEL F atMost(F s, F bound)
 {
-    const F one = splat<F>(1.0f);
-    F held = s < one ? s : one;
-    held = held > -one ? held : -one;
-    const F cubic = kClipLinear * held - kClipCubic * held * held * held;
-    return magnitude(s) > kClipDeadZone ? cubic : s;
+    return s < bound ? s : bound;
 }
 
+template <typename F> ZARVEX_KERNEL F atLeast(F s, F bound)
+{
+    return s > bound ? s : bound;
+}
+
+#if ZARVEX_HAVE_AVX2_PATH
+// Eight lanes: the processor's min and max follow exactly these rules (their
+// second operand on a NaN or a tie), one instruction instead of a compare and a
+// blend.
+typedef float Float8 __attribute__((vector_size(32)));
+
+ZARVEX_TARGET_AVX2 inline Float8 atMost(Float8 s, Float8 bound)
+{
+    return __builtin_ia32_minps256(s, bound);
+}
+
+ZARVEX_TARGET_AVX2 inline Float8 atLeast(Float8 s, Float8 bound)
+{
+    return __builtin_ia32_maxps256(s, bound);
+}
+#endif
+
+// Cubic soft clip 1.5 s - 0.5 s^3, saturating at +-1; values within 1e-8 of zero
+// (and NaN) pass unchanged. The cubic of s held to [-1, 1] is exactly the
+// saturated value outside it. The constants come from p.
+template <typename F> ZARVEX_KERNEL F softClip(F s, const Mix<F>& p)
+{
+    const F held = atLeast(atMost(s, p.one), p.minusOne);
+    const F cubic = p.clipLinear * held - p.clipCubic * held * held * held;
+    return magnitude(s) > p.clipDeadZone ? cubic : s;
+}
+
+// The same with the fixed constants, which every Mix holds alike.
 inline float softClip(float s)
 {
-    return softClip<float>(s);
+    return softClip(s, makeMix<float>(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0));
 }
 
 // The output sample from the input x and the scaled modulated output t.
 template <typename F> ZARVEX_KERNEL F mixOutput(F x, F t, const Mix<F>& p)
 {
     const F s = (p.dry * x + p.wet * t) * p.outputGain;
-    const F y = softClip(s);
+    const F y = softClip(s, p);
     return p.crossFade ? p.fadeDry * x + p.fadeClipped * y : y;
 }
 
