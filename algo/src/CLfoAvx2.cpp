@@ -125,9 +125,72 @@ ZARVEX_TARGET_AVX2 void CLfo::sineRunAvx2(float* out, int n, int k0, float omega
         out[j] = sine::sine(static_cast<float>(k0 + j) * omega) * A;
 }
 
+// triangleRunAvx2 for a run that wraps its position at most once, with the
+// position and the offset inside the period: it goes in straight pieces, on each
+// of which the shape counter k counts up (rising) or T - k counts down (falling),
+// so every vector is a conversion, a multiply and a subtraction of those integers.
+ZARVEX_TARGET_AVX2 inline void trianglePieces(float* out, int n, int position, int offset, int T, int H,
+                                              float slope)
+{
+    const __m256i up = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i down = _mm256_setr_epi32(0, -1, -2, -3, -4, -5, -6, -7);
+    const __m256i eight = _mm256_set1_epi32(8);
+    const __m256 vSlope = _mm256_set1_ps(slope);
+    const __m256 vOne = _mm256_set1_ps(1.0f);
+    int j = 0;
+    while (j < n)
+    {
+        int p = position + j;
+        if (p >= T)
+            p -= T;
+        int k = p - offset;
+        if (k < 0)
+            k += T;
+        // Until the position or k wraps, or k reaches the peak.
+        int m = n - j;
+        m = m < T - p ? m : T - p;
+        m = m < T - k ? m : T - k;
+        const bool rising = k < H;
+        if (rising)
+            m = m < H - k ? m : H - k;
+        float* piece = out + j;
+        int e = 0;
+        if (rising)
+        {
+            __m256i kk = _mm256_add_epi32(_mm256_set1_epi32(k), up);
+            for (; e + 8 <= m; e += 8)
+            {
+                _mm256_storeu_ps(piece + e,
+                                 _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(kk), vSlope), vOne));
+                kk = _mm256_add_epi32(kk, eight);
+            }
+            for (; e < m; ++e)
+                piece[e] = static_cast<float>(k + e) * slope - 1.0f;
+        }
+        else
+        {
+            __m256i kk = _mm256_add_epi32(_mm256_set1_epi32(T - k), down);
+            for (; e + 8 <= m; e += 8)
+            {
+                _mm256_storeu_ps(piece + e,
+                                 _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(kk), vSlope), vOne));
+                kk = _mm256_sub_epi32(kk, eight);
+            }
+            for (; e < m; ++e)
+                piece[e] = static_cast<float>(T - (k + e)) * slope - 1.0f;
+        }
+        j += m;
+    }
+}
+
 ZARVEX_TARGET_AVX2 void CLfo::triangleRunAvx2(float* out, int n, int position, int offset, int T, int H,
                                               float slope)
 {
+    if (n <= T && position >= 0 && position < T && offset >= 0 && offset < T && H >= 0 && H <= T)
+    {
+        trianglePieces(out, n, position, offset, T, H, slope);
+        return;
+    }
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i vT = _mm256_set1_epi32(T);
     const __m256i vTm1 = _mm256_set1_epi32(T - 1);

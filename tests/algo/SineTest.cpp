@@ -136,9 +136,13 @@ TEST(Sine, VectorTriangleMatchesTheScalarCurve)
     {
         int position, offset, T;
     };
-    for (const Case& c : {Case{0, 0, 220500}, Case{220400, 55125, 220500}, Case{5, 200, 1024},
-                          Case{1023, 1024, 1024}, Case{100, 0, 2048}})
-        for (int n : {1, 9, 47, 1024})
+    // Runs over the peak, the position's wrap and the counter's wrap, odd periods
+    // (an odd peak), periods shorter than a vector, and offsets outside the period.
+    for (const Case& c :
+         {Case{0, 0, 220500}, Case{220400, 55125, 220500}, Case{5, 200, 1024}, Case{1023, 1024, 1024},
+          Case{100, 0, 2048}, Case{511, 512, 1024}, Case{1000, 300, 1023}, Case{2047, 1, 2048}, Case{3, 5, 7},
+          Case{6, 0, 7}, Case{0, 0, 1}, Case{1, 0, 2}, Case{0, -3, 1024}, Case{5, 1100, 2048}})
+        for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 33, 47, 511, 1023, 1024, 1025})
         {
             if (n > c.T)
                 continue;
