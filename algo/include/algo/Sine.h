@@ -150,6 +150,59 @@ template <typename D> ZARVEX_KERNEL D reducedSineOfQuotient(D x, const Quotient&
     return q.odd ? -s : s;
 }
 
+// Marks the end of one step over N vectors: the compiler finishes the step for every
+// vector before it starts the next, instead of moving each value next to its one use
+// and so running the vectors' chains one after another.
+template <int N, typename D> ZARVEX_KERNEL void endOfStep(D* v)
+{
+#if ZARVEX_HAVE_AVX2_PATH
+#pragma GCC unroll 16
+    for (int h = 0; h < N; ++h)
+        asm volatile("" : "+x"(v[h]));
+#else
+    (void)v;
+#endif
+}
+
+// reducedSineOfQuotient for N vectors, one step over all of them before the next:
+// the same operations per lane, ordered so that independent ones stand side by
+// side and the processor finds them within its window, while the temporaries of a
+// few vectors still fit the registers.
+template <int N, typename D> ZARVEX_KERNEL void reducedSinesOfQuotient(D* x, const Quotient& q)
+{
+    D r2[N], r4[N], f[N];
+#pragma GCC unroll 16
+    for (int h = 0; h < N; ++h)
+        x[h] = ((x[h] - q.pi1) - q.pi2) - q.pi3;
+    endOfStep<N>(x);
+#pragma GCC unroll 16
+    for (int h = 0; h < N; ++h)
+        r2[h] = x[h] * x[h];
+    endOfStep<N>(r2);
+#pragma GCC unroll 16
+    for (int h = 0; h < N; ++h)
+        r4[h] = r2[h] * r2[h];
+    endOfStep<N>(r4);
+#pragma GCC unroll 16
+    for (int h = 0; h < N; ++h)
+        f[h] = (kS5 + kS6 * r2[h]) + (kS7 + kS8 * r2[h]) * r4[h];
+    endOfStep<N>(f);
+#pragma GCC unroll 16
+    for (int h = 0; h < N; ++h)
+    {
+        const D e = (kS1 + kS2 * r2[h]) + (kS3 + kS4 * r2[h]) * r4[h];
+        r4[h] = r4[h] * r4[h];
+        f[h] = e + f[h] * r4[h];
+    }
+    endOfStep<N>(f);
+#pragma GCC unroll 16
+    for (int h = 0; h < N; ++h)
+    {
+        const D s = x[h] + (x[h] * r2[h]) * f[h];
+        x[h] = q.odd ? -s : s;
+    }
+}
+
 template <typename D> ZARVEX_KERNEL D reducedSine(D x)
 {
     return reducedSineSteps<true>(x);
