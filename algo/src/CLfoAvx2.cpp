@@ -12,28 +12,14 @@
 
 namespace
 {
-// Vectors whose sines run step by step together: enough independent operations
-// side by side for the four pipes, few enough that their temporaries fit the
-// sixteen registers (three measured faster than two or four).
-constexpr int kChunk = 3;
+// Vectors whose sines advance together in the software pipeline: two measured
+// faster than one or four (with four, the temporaries no longer fit the registers).
+constexpr int kPipelined = 2;
 
 // out[l] = sine((k + l) x omega) x A for l < 8 x Vectors, every argument inside the
 // reduction's range (and none zero unless MayBeZero). Several vectors at once: each
 // sine is a long chain of dependent steps, and the processor overlaps independent
 // chains. quotient: the one quotient of every argument by pi, when known.
-// The sines of Left vectors with the quotient q, C at a time.
-template <int C, int Left>
-ZARVEX_TARGET_AVX2 __attribute__((always_inline)) inline void sinesInChunks(__m256d* d,
-                                                                            const sine::Quotient& q)
-{
-    if constexpr (Left > 0)
-    {
-        constexpr int c = C < Left ? C : Left;
-        sine::reducedSinesOfQuotient<c>(d, q);
-        sinesInChunks<C, Left - c>(d + c, q);
-    }
-}
-
 template <int Vectors, bool MayBeZero>
 ZARVEX_TARGET_AVX2 __attribute__((always_inline)) inline void
 consecutiveSines(float* out, int k, __m256 vOmega, __m256 vA, const sine::Quotient* quotient = nullptr)
@@ -48,7 +34,8 @@ consecutiveSines(float* out, int k, __m256 vOmega, __m256 vA, const sine::Quotie
         d[2 * v + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(arg, 1));
     }
     if (quotient != nullptr)
-        sinesInChunks<kChunk, 2 * Vectors>(d, *quotient);
+        sine::pipelinedSinesOfQuotient<2 * Vectors, (kPipelined < 2 * Vectors ? kPipelined : 2 * Vectors)>(
+            d, *quotient);
     else
         for (int h = 0; h < 2 * Vectors; ++h)
             d[h] = sine::reducedSineSteps<MayBeZero>(d[h]);
