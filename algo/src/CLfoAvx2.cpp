@@ -56,20 +56,24 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
 {
     const __m256 vOmega = _mm256_set1_ps(omega);
     const __m256 vA = _mm256_set1_ps(A);
+    // The shifted quotient of the argument at k0 + j: each group computes only the one
+    // just after its end, the next group's first (in long long, as k0 + n may lie just
+    // beyond the int range).
+    auto quotientAt = [k0, omega](long long j)
+    { return sine::shiftedQuotient(static_cast<double>(static_cast<float>(k0 + j) * omega)); };
+    double next = MayBeZero ? 0.0 : quotientAt(0);
     int j = 0;
     for (; j + 32 <= n; j += 32)
     {
         if constexpr (!MayBeZero)
         {
             // The arguments, and so their quotients by pi, grow (or fall) with k: when
-            // the first and the last have the same quotient, so have all between, and
-            // its products with pi are computed once (about one group in a few
-            // thousand at the oscillator's rates straddles a multiple of pi).
-            const double first =
-                sine::shiftedQuotient(static_cast<double>(static_cast<float>(k0 + j) * omega));
-            const double last =
-                sine::shiftedQuotient(static_cast<double>(static_cast<float>(k0 + j + 31) * omega));
-            if (first == last)
+            // the first and the one after the last have the same quotient, so have all
+            // between, and its products with pi are computed once (about one group in
+            // a few thousand at the oscillator's rates straddles a multiple of pi).
+            const double first = next;
+            next = quotientAt(j + 32);
+            if (first == next)
             {
                 const sine::Quotient q = sine::quotientOf(first);
                 consecutiveSines<4, false>(out + j, k0 + j, vOmega, vA, &q);
