@@ -4,6 +4,7 @@
 // and on the same input, the peer flangers a user could pick instead. Prints
 // channel-samples per second, the real-time factor, Zarvex's ratios to the peers
 // and the memory one instance takes.
+#include "algo/CLfo.h"
 #include "algo/Simd.h"
 #include "algo/ZarvexAlgo.h"
 #include "hostlib/PluginHost.h"
@@ -252,6 +253,30 @@ void BM_FewVersusSix(benchmark::State& state)
                    (state.range(1) ? " / 6 ch, triangle" : " / 6 ch, sine"));
 }
 
+// The oscillator's AVX2 sine run alone on 1024 values, at a slow rate and with its
+// start moving through the period as the oscillator's does.
+void BM_SineRun(benchmark::State& state)
+{
+    if (!simd::useAvx2())
+    {
+        state.SkipWithError("the processor lacks this path");
+        return;
+    }
+    constexpr int n = 1024;
+    constexpr int period = 241664;
+    constexpr float omega = 2.6e-5f;
+    std::vector<float> out(n);
+    int k0 = 0;
+    for (auto _ : state)
+    {
+        CLfo::sineRunAvx2(out.data(), n, k0, omega, 3.0f);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        k0 = k0 + n >= period ? 0 : k0 + n;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+}
+
 #if ZARVEX_BENCH_PEERS
 // A peer on the same noise: as many stereo instances as six channels need.
 // Args: peer index, host block.
@@ -376,6 +401,7 @@ BENCHMARK(BM_Module)->ArgsProduct({{kNoLayout, kSurround, kStereo, kMono}, {64, 
 BENCHMARK(BM_ModuleTail)->Arg(0)->Arg(1);
 BENCHMARK(BM_Core)->ArgsProduct({{kNoLayout, kSurround}, {0, 1, 2}});
 BENCHMARK(BM_FewVersusSix)->ArgsProduct({{kMono, kStereo}, {0, 1}});
+BENCHMARK(BM_SineRun);
 #if ZARVEX_BENCH_PEERS
 BENCHMARK(BM_Peer)->ArgsProduct({{0, 1}, {64, 512}});
 BENCHMARK(BM_VersusPeer)->ArgsProduct({{kNoLayout, kSurround}, {0, 1}});

@@ -12,13 +12,17 @@
 
 namespace
 {
+// Vectors whose sines advance together in the software pipeline: two measured
+// faster than one or four (with four, the temporaries no longer fit the registers).
+constexpr int kPipelined = 2;
+
 // out[l] = sine((k + l) x omega) x A for l < 8 x Vectors, every argument inside the
 // reduction's range (and none zero unless MayBeZero). Several vectors at once: each
 // sine is a long chain of dependent steps, and the processor overlaps independent
 // chains. quotient: the one quotient of every argument by pi, when known.
 template <int Vectors, bool MayBeZero>
-ZARVEX_TARGET_AVX2 inline void consecutiveSines(float* out, int k, __m256 vOmega, __m256 vA,
-                                                const sine::Quotient* quotient = nullptr)
+ZARVEX_TARGET_AVX2 __attribute__((always_inline)) inline void
+consecutiveSines(float* out, int k, __m256 vOmega, __m256 vA, const sine::Quotient* quotient = nullptr)
 {
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256d d[2 * Vectors];
@@ -30,8 +34,8 @@ ZARVEX_TARGET_AVX2 inline void consecutiveSines(float* out, int k, __m256 vOmega
         d[2 * v + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(arg, 1));
     }
     if (quotient != nullptr)
-        for (int h = 0; h < 2 * Vectors; ++h)
-            d[h] = sine::reducedSineOfQuotient(d[h], *quotient);
+        sine::pipelinedSinesOfQuotient<2 * Vectors, (kPipelined < 2 * Vectors ? kPipelined : 2 * Vectors)>(
+            d, *quotient);
     else
         for (int h = 0; h < 2 * Vectors; ++h)
             d[h] = sine::reducedSineSteps<MayBeZero>(d[h]);
@@ -52,20 +56,24 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
 {
     const __m256 vOmega = _mm256_set1_ps(omega);
     const __m256 vA = _mm256_set1_ps(A);
+    // The shifted quotient of the argument at k0 + j: each group computes only the one
+    // just after its end, the next group's first (in long long, as k0 + n may lie just
+    // beyond the int range).
+    auto quotientAt = [k0, omega](long long j)
+    { return sine::shiftedQuotient(static_cast<double>(static_cast<float>(k0 + j) * omega)); };
+    double next = MayBeZero ? 0.0 : quotientAt(0);
     int j = 0;
     for (; j + 32 <= n; j += 32)
     {
         if constexpr (!MayBeZero)
         {
             // The arguments, and so their quotients by pi, grow (or fall) with k: when
-            // the first and the last have the same quotient, so have all between, and
-            // its products with pi are computed once (about one group in a few
-            // thousand at the oscillator's rates straddles a multiple of pi).
-            const double first =
-                sine::shiftedQuotient(static_cast<double>(static_cast<float>(k0 + j) * omega));
-            const double last =
-                sine::shiftedQuotient(static_cast<double>(static_cast<float>(k0 + j + 31) * omega));
-            if (first == last)
+            // the first and the one after the last have the same quotient, so have all
+            // between, and its products with pi are computed once (about one group in
+            // a few thousand at the oscillator's rates straddles a multiple of pi).
+            const double first = next;
+            next = quotientAt(j + 32);
+            if (first == next)
             {
                 const sine::Quotient q = sine::quotientOf(first);
                 consecutiveSines<4, false>(out + j, k0 + j, vOmega, vA, &q);

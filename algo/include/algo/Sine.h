@@ -150,6 +150,105 @@ template <typename D> ZARVEX_KERNEL D reducedSineOfQuotient(D x, const Quotient&
     return q.odd ? -s : s;
 }
 
+// Marks the end of one step over N vectors: the compiler finishes the step for every
+// vector before it starts the next, instead of moving each value next to its one use
+// and so running the vectors' chains one after another.
+template <int N, typename D> ZARVEX_KERNEL void endOfStep(D* v)
+{
+#if ZARVEX_HAVE_AVX2_PATH
+#pragma GCC unroll 16
+    for (int h = 0; h < N; ++h)
+        asm volatile("" : "+x"(v[h]));
+#else
+    (void)v;
+#endif
+}
+
+// reducedSineOfQuotient for Total vectors, the same operations per lane, P vectors
+// at a time and software-pipelined: the first half of the steps of the next P
+// vectors interleaved with the second half of those before. Written vector after
+// vector, each sine's chain of dependent steps stays in one piece and the
+// processor finds too few independent operations within its window; here each
+// operation's inputs were mostly computed well before it.
+template <int Total, int P, typename D> ZARVEX_KERNEL void pipelinedSinesOfQuotient(D* x, const Quotient& q)
+{
+    D r2[Total], r4[Total], f[Total];
+    constexpr int chunks = Total / P;
+    static_assert(chunks * P == Total, "whole chunks");
+#pragma GCC unroll 16
+    for (int i = 0; i <= chunks; ++i)
+    {
+        D* const xb = x + P * i;
+        D* const r2b = r2 + P * i;
+        D* const r4b = r4 + P * i;
+        D* const fb = f + P * i;
+        D* const xa = x + P * (i - 1);
+        D* const r2a = r2 + P * (i - 1);
+        D* const r4a = r4 + P * (i - 1);
+        D* const fa = f + P * (i - 1);
+        D e[P];
+        const bool b = i < chunks;
+        const bool a = i > 0;
+        if (b)
+        {
+#pragma GCC unroll 16
+            for (int h = 0; h < P; ++h)
+                xb[h] = ((xb[h] - q.pi1) - q.pi2) - q.pi3;
+            endOfStep<P>(xb);
+        }
+        if (a)
+        {
+#pragma GCC unroll 16
+            for (int h = 0; h < P; ++h)
+            {
+                e[h] = (kS1 + kS2 * r2a[h]) + (kS3 + kS4 * r2a[h]) * r4a[h];
+                r4a[h] = r4a[h] * r4a[h];
+            }
+            endOfStep<P>(e);
+            endOfStep<P>(r4a);
+        }
+        if (b)
+        {
+#pragma GCC unroll 16
+            for (int h = 0; h < P; ++h)
+            {
+                r2b[h] = xb[h] * xb[h];
+                r4b[h] = r2b[h] * r2b[h];
+            }
+            endOfStep<P>(r2b);
+            endOfStep<P>(r4b);
+        }
+        if (a)
+        {
+#pragma GCC unroll 16
+            for (int h = 0; h < P; ++h)
+            {
+                fa[h] = e[h] + fa[h] * r4a[h];
+                r2a[h] = xa[h] * r2a[h];
+            }
+            endOfStep<P>(fa);
+            endOfStep<P>(r2a);
+        }
+        if (b)
+        {
+#pragma GCC unroll 16
+            for (int h = 0; h < P; ++h)
+                fb[h] = (kS5 + kS6 * r2b[h]) + (kS7 + kS8 * r2b[h]) * r4b[h];
+            endOfStep<P>(fb);
+        }
+        if (a)
+        {
+#pragma GCC unroll 16
+            for (int h = 0; h < P; ++h)
+            {
+                const D s = xa[h] + r2a[h] * fa[h];
+                xa[h] = q.odd ? -s : s;
+            }
+            endOfStep<P>(xa);
+        }
+    }
+}
+
 template <typename D> ZARVEX_KERNEL D reducedSine(D x)
 {
     return reducedSineSteps<true>(x);
