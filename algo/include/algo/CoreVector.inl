@@ -472,7 +472,8 @@ ZARVEX_PATH_TARGET void runChannelsStaged(const delayline::CoreState& core, cons
 // the shared positions, which blocks they let go by vector, the channels.
 // positionsOnDemand: one or two channels compute the positions of a stretch's
 // blocks instead of reading them from the rows (six read them cheaper).
-// shareJudgedReads: channels on one oscillator row take its reads judged once.
+// shareJudgedReads: channels on one oscillator row go through the blocks in pairs
+// and take its reads judged once.
 template <typename V>
 ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, float** out, int n,
                                       bool positionsOnDemand, bool shareJudgedReads)
@@ -489,56 +490,64 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
         const bool onDemand = positionsOnDemand && core.channels <= 2;
         if (fillRunPositions<V>(core, run, onDemand) > 0)
             markVectorBlocks<V>(core, run);
-        // A row of oscillator values that several channels share (all of them
-        // without a speaker layout) has its reads judged once for them all.
+        // Channels on one oscillator row go through the blocks in pairs (wherever
+        // they are in the layout): a row that more than two of them share has its
+        // reads judged once for them all, a pair alone on its row judges them as it
+        // goes. Without shareJudgedReads every channel goes on its own.
         const float* judged = nullptr;
-        for (int c = 0; c < core.channels;)
+        std::uint64_t done = 0;
+        const bool pairs = shareJudgedReads && core.channels <= 64;
+        for (int c = 0; c < core.channels; ++c)
         {
-            delayline::ChannelRun r[2] = {{core.modulated.row(c), core.blend.row(c),
-                                           core.modulated.runValues(c), in[c] + i0, out[c] + i0},
-                                          {}};
-            bool staged = r[0].values == judged;
-            for (int later = c + 1; shareJudgedReads && later < core.channels && !staged; ++later)
-                if (core.modulated.runValues(later) == r[0].values)
+            if (pairs && (done >> c & 1u) != 0)
+                continue;
+            const float* values = core.modulated.runValues(c);
+            int partner = -1;
+            int sharing = 1;
+            for (int later = c + 1; pairs && later < core.channels; ++later)
+                if ((done >> later & 1u) == 0 && core.modulated.runValues(later) == values)
                 {
-                    if (onDemand)
-                        judgeReads<V, true>(core, r[0].values, run);
-                    else
-                        judgeReads<V, false>(core, r[0].values, run);
-                    judged = r[0].values;
-                    staged = true;
+                    partner = partner < 0 ? later : partner;
+                    ++sharing;
                 }
-            // Two channels on the judged row go through the blocks together.
-            const int count =
-                staged && c + 1 < core.channels && core.modulated.runValues(c + 1) == r[0].values ? 2 : 1;
-            if (count == 2)
-                r[1] = {core.modulated.row(c + 1), core.blend.row(c + 1), core.modulated.runValues(c + 1),
-                        in[c + 1] + i0, out[c + 1] + i0};
-            delayline::ChannelState st[2];
-            for (int q = 0; q < count; ++q)
-                st[q] = {core.blendState[c + q], core.delayedState[c + q], core.feedbackState[c + q]};
-            if (count == 2)
+            bool staged = values == judged;
+            if (!staged && sharing > 2)
             {
                 if (onDemand)
-                    runChannels<V, true, true, 2>(core, r, st, scalarMix, run);
+                    judgeReads<V, true>(core, values, run);
                 else
-                    runChannels<V, true, false, 2>(core, r, st, scalarMix, run);
+                    judgeReads<V, false>(core, values, run);
+                judged = values;
+                staged = true;
             }
-            else if (onDemand)
-            {
-                runChannelsStaged<V, true, 1>(core, r, st, scalarMix, run, staged);
-            }
-            else
-            {
-                runChannelsStaged<V, false, 1>(core, r, st, scalarMix, run, staged);
-            }
+            const int count = partner >= 0 ? 2 : 1;
+            const int channel[2] = {c, partner};
+            delayline::ChannelRun r[2];
+            delayline::ChannelState st[2];
             for (int q = 0; q < count; ++q)
             {
-                core.blendState[c + q] = st[q].blend;
-                core.delayedState[c + q] = st[q].delayed;
-                core.feedbackState[c + q] = st[q].feedback;
+                const int e = channel[q];
+                r[q] = {core.modulated.row(e), core.blend.row(e), core.modulated.runValues(e), in[e] + i0,
+                        out[e] + i0};
+                st[q] = {core.blendState[e], core.delayedState[e], core.feedbackState[e]};
             }
-            c += count;
+            if (count == 2 && onDemand)
+                runChannelsStaged<V, true, 2>(core, r, st, scalarMix, run, staged);
+            else if (count == 2)
+                runChannelsStaged<V, false, 2>(core, r, st, scalarMix, run, staged);
+            else if (onDemand)
+                runChannelsStaged<V, true, 1>(core, r, st, scalarMix, run, staged);
+            else
+                runChannelsStaged<V, false, 1>(core, r, st, scalarMix, run, staged);
+            for (int q = 0; q < count; ++q)
+            {
+                const int e = channel[q];
+                core.blendState[e] = st[q].blend;
+                core.delayedState[e] = st[q].delayed;
+                core.feedbackState[e] = st[q].feedback;
+                if (pairs)
+                    done |= std::uint64_t{1} << e;
+            }
         }
         core.modulated.endRun(run);
         i0 += run;
