@@ -160,13 +160,18 @@ void CLfo::generateRows(float** out, int n, const float** values)
     // The history is extended up to the furthest curve's end in this call: a view
     // must begin no further back than that end less the history's length, or an
     // extension later in the call could overwrite it.
-    long long furthest = LLONG_MIN;
-    for (int c = 0; c < m_nChannels; ++c)
+    long long viewFloor = 0;
+    if (values != nullptr)
     {
-        const long long end = static_cast<long long>(wrappingSub(m_pSineCounter[c], m_pPhaseOffset[c])) + n;
-        furthest = end > furthest ? end : furthest;
+        long long furthest = LLONG_MIN;
+        for (int c = 0; c < m_nChannels; ++c)
+        {
+            const long long end =
+                static_cast<long long>(wrappingSub(m_pSineCounter[c], m_pPhaseOffset[c])) + n;
+            furthest = end > furthest ? end : furthest;
+        }
+        viewFloor = furthest - kHistoryLength;
     }
-    m_nViewFloor = furthest - kHistoryLength;
     // A channel in the same state as an earlier one (the same phase, as without a
     // speaker layout) gets the same values: they are copied instead of computed.
     for (int c = 0; c < m_nChannels; ++c)
@@ -196,12 +201,13 @@ void CLfo::generateRows(float** out, int n, const float** values)
         }
         else
         {
-            generateSine(c, out[c], n, omega, values != nullptr ? &values[c] : nullptr);
+            HistoryView view = {values != nullptr ? &values[c] : nullptr, viewFloor};
+            generateSine(c, out[c], n, omega, values != nullptr ? &view : nullptr);
         }
     }
 }
 
-void CLfo::generateSine(int c, float* out, int n, float omega, const float** view)
+void CLfo::generateSine(int c, float* out, int n, float omega, const HistoryView* view)
 {
     const float A = m_fAmplitude;
     const int offset = m_pPhaseOffset[c];
@@ -248,7 +254,7 @@ void CLfo::generateSine(int c, float* out, int n, float omega, const float** vie
     m_pLastOutput[c] = last;
 }
 
-const float* CLfo::sineCurve(float* out, int n, int k0, float omega, float A, const float** view)
+const float* CLfo::sineCurve(float* out, int n, int k0, float omega, float A, const HistoryView* view)
 {
     if (m_history.size() == 0 || n <= 0)
     {
@@ -302,11 +308,11 @@ const float* CLfo::sineCurve(float* out, int n, int k0, float omega, float A, co
     const int known = static_cast<int>((end < m_nHistoryEnd ? end : m_nHistoryEnd) - start);
     const unsigned first = static_cast<unsigned>(k0) & mask;
     if (known == n && view != nullptr && first + static_cast<unsigned>(n) <= kHistoryLength &&
-        start >= m_nViewFloor)
+        start >= view->floor)
     {
         // All of it in one stretch of the history: read there, not copied.
-        *view = history + first;
-        return *view;
+        *view->at = history + first;
+        return *view->at;
     }
     copyRing(out, history, first, known, true);
     if (known == n)

@@ -140,9 +140,6 @@ ZARVEX_TARGET_AVX2 void CLfo::sineRunAvx2(float* out, int n, int k0, float omega
 ZARVEX_TARGET_AVX2 inline void trianglePieces(float* out, int n, int position, int offset, int T, int H,
                                               float slope)
 {
-    const __m256i up = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i down = _mm256_setr_epi32(0, -1, -2, -3, -4, -5, -6, -7);
-    const __m256i eight = _mm256_set1_epi32(8);
     const __m256 vSlope = _mm256_set1_ps(slope);
     const __m256 vOne = _mm256_set1_ps(1.0f);
     int j = 0;
@@ -161,32 +158,22 @@ ZARVEX_TARGET_AVX2 inline void trianglePieces(float* out, int n, int position, i
         const bool rising = k < H;
         if (rising)
             m = m < H - k ? m : H - k;
+        // The value's counter: k counting up while rising, T - k counting down after.
+        const int first = rising ? k : T - k;
+        const int step = rising ? 1 : -1;
         float* piece = out + j;
+        __m256i kk = _mm256_add_epi32(
+            _mm256_set1_epi32(first),
+            _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        const __m256i stride = _mm256_set1_epi32(8 * step);
         int e = 0;
-        if (rising)
+        for (; e + 8 <= m; e += 8)
         {
-            __m256i kk = _mm256_add_epi32(_mm256_set1_epi32(k), up);
-            for (; e + 8 <= m; e += 8)
-            {
-                _mm256_storeu_ps(piece + e,
-                                 _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(kk), vSlope), vOne));
-                kk = _mm256_add_epi32(kk, eight);
-            }
-            for (; e < m; ++e)
-                piece[e] = static_cast<float>(k + e) * slope - 1.0f;
+            _mm256_storeu_ps(piece + e, _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(kk), vSlope), vOne));
+            kk = _mm256_add_epi32(kk, stride);
         }
-        else
-        {
-            __m256i kk = _mm256_add_epi32(_mm256_set1_epi32(T - k), down);
-            for (; e + 8 <= m; e += 8)
-            {
-                _mm256_storeu_ps(piece + e,
-                                 _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(kk), vSlope), vOne));
-                kk = _mm256_sub_epi32(kk, eight);
-            }
-            for (; e < m; ++e)
-                piece[e] = static_cast<float>(T - (k + e)) * slope - 1.0f;
-        }
+        for (; e < m; ++e)
+            piece[e] = static_cast<float>(first + step * e) * slope - 1.0f;
         j += m;
     }
 }

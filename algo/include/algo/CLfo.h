@@ -49,12 +49,19 @@ class CLfo
   private:
     bool sameState(int a, int b) const;
     void generateRows(float** out, int n, const float** values);
+    // Where generateDistinct may leave a curve's values instead of in its row: *at
+    // is set to a stretch of the history that begins at k >= floor.
+    struct HistoryView
+    {
+        const float** at;
+        long long floor;
+    };
     // view: where the values may be left instead of out (null: always in out).
-    void generateSine(int c, float* out, int n, float omega, const float** view);
+    void generateSine(int c, float* out, int n, float omega, const HistoryView* view);
     void generateTriangle(int c, float* out, int n);
     // sineRun's values, read from the curve's history where they are in it; returns
-    // where they are: out, or with a view, possibly the history itself (*view set).
-    const float* sineCurve(float* out, int n, int k0, float omega, float A, const float** view);
+    // where they are: out, or with a view, possibly the history itself (*view->at set).
+    const float* sineCurve(float* out, int n, int k0, float omega, float A, const HistoryView* view);
 
   public:
     // out[j] = sine((k0 + j) x omega) x A for j < n; k0 + n - 1 must not overflow.
@@ -103,6 +110,4 @@ class CLfo
     int m_nHistoryFill = 0;
     float m_fHistoryOmega = 0.0f;
     float m_fHistoryAmplitude = 0.0f;
-    // The earliest k a view into the history may begin with in this call.
-    long long m_nViewFloor = 0;
 };

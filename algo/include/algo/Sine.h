@@ -139,17 +139,6 @@ inline Quotient quotientOf(double shifted)
     return Quotient{q * kPi1, q * kPi2, q * kPi3, (bits & 1u) != 0};
 }
 
-// reducedSineSteps<false> for lanes whose quotient is q: the same differences,
-// with the products (rounded as each lane rounds them) computed once.
-template <typename D> ZARVEX_KERNEL D reducedSineOfQuotient(D x, const Quotient& q)
-{
-    D r = x - q.pi1;
-    r = r - q.pi2;
-    r = r - q.pi3;
-    const D s = polynomialSine(r);
-    return q.odd ? -s : s;
-}
-
 // Marks the end of one step over N vectors: the compiler finishes the step for every
 // vector before it starts the next, instead of moving each value next to its one use
 // and so running the vectors' chains one after another.
@@ -164,8 +153,10 @@ template <int N, typename D> ZARVEX_KERNEL void endOfStep(D* v)
 #endif
 }
 
-// reducedSineOfQuotient for Total vectors, the same operations per lane, P vectors
-// at a time and software-pipelined: the first half of the steps of the next P
+// reducedSineSteps<false> for Total vectors whose lanes all have the quotient q:
+// the same differences, with the products (rounded as each lane rounds them)
+// computed once, and polynomialSine's operations per lane; P vectors at a time
+// and software-pipelined: the first half of the steps of the next P
 // vectors interleaved with the second half of those before. Written vector after
 // vector, each sine's chain of dependent steps stays in one piece and the
 // processor finds too few independent operations within its window; here each
@@ -252,12 +243,6 @@ template <int Total, int P, typename D> ZARVEX_KERNEL void pipelinedSinesOfQuoti
 template <typename D> ZARVEX_KERNEL D reducedSine(D x)
 {
     return reducedSineSteps<true>(x);
-}
-
-// reducedSine for x != 0 in every lane.
-template <typename D> ZARVEX_KERNEL D reducedSineOfNonZero(D x)
-{
-    return reducedSineSteps<false>(x);
 }
 
 inline float sine(float x)

@@ -24,7 +24,6 @@ template <typename T> class CBypass : public CDelay<T>
         : CDelay<T>(channels, maxDelay)
         , m_recent(channels, this->m_nMaxDelay < kRecentCapacity ? this->m_nMaxDelay : kRecentCapacity)
     {
-        m_nRecentCapacity = m_recent.hasStorage() ? m_recent.columnCount() : 0;
     }
 
     void process(T** in, T** out, int n) override
@@ -77,7 +76,8 @@ template <typename T> class CBypass : public CDelay<T>
     bool isBypassed() const { return m_bBypassed; }
 
   private:
-    bool keepsRecent() const { return this->m_nDelay > 0 && this->m_nDelay <= m_nRecentCapacity; }
+    // The small ring's length (0 without storage) bounds the delays it can hold.
+    bool keepsRecent() const { return this->m_nDelay > 0 && this->m_nDelay <= m_recent.columnCount(); }
 
     // Appends n samples per channel from in[c] + offset to the small ring, whose
     // length is the delay, and advances the line's write index as write does.
@@ -133,7 +133,6 @@ template <typename T> class CBypass : public CDelay<T>
 
     bool m_bBypassed = false;
     CBuffer2D<T> m_recent;
-    int m_nRecentCapacity = 0;
     // Next slot of the small ring, and how many of its latest samples the line's ring lacks.
     int m_nRecentIndex = 0;
     int m_nPending = 0;
