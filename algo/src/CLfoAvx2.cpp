@@ -1,5 +1,6 @@
-// The oscillator's sine run, up to thirty-two values at a time: the same double-precision
-// steps as sine::sine, lane by lane.
+// The oscillator's sine run: the same floats as sine::sine, from its double-precision
+// steps lane by lane, or, where the arguments lie close together, from a short
+// polynomial whose float is kept only where it is sure to be the same.
 #include "algo/CLfo.h"
 #include "algo/Simd.h"
 #include "algo/Sine.h"
@@ -48,6 +49,72 @@ consecutiveSines(float* out, int k, __m256 vOmega, __m256 vA, const sine::Quotie
     }
 }
 
+// Arguments per Taylor base, the base at the middle one.
+constexpr int kTaylorGroup = 64;
+
+// The lanes of out (eight values from k on) whose bits in sure are clear, from the
+// full sine; out of line, as it is seldom needed.
+ZARVEX_TARGET_AVX2 __attribute__((noinline, cold)) void sureSines(float* out, int sure, int k, float omega,
+                                                                  float A)
+{
+    for (int l = 0; l < 8; ++l)
+        if ((sure & (1 << l)) == 0)
+            out[l] = sine::sine(static_cast<float>(k + l) * omega) * A;
+}
+
+// Lanes where c rounds to the same float as every value within kTaylorBound of it:
+// the float rounding midpoint in c's float interval (the double with c's sign,
+// exponent and float mantissa, and the highest of the bits below set) lies further
+// away than the bound. That leaves out every |c| below 2^-13, whose intervals are
+// too short; from there on, the next midpoints and, at a power of two, the
+// midpoint below it (half as far) are at least the bound away too.
+ZARVEX_TARGET_AVX2 inline __m256d roundingIsSure(__m256d c)
+{
+    const __m256d below = _mm256_castsi256_pd(_mm256_set1_epi64x((1ll << 29) - 1));
+    const __m256d half = _mm256_castsi256_pd(_mm256_set1_epi64x(1ll << 28));
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d midpoint = _mm256_or_pd(_mm256_andnot_pd(below, c), half);
+    const __m256d distance = _mm256_and_pd(_mm256_sub_pd(c, midpoint), magnitude);
+    return _mm256_cmp_pd(distance, _mm256_set1_pd(sine::kTaylorBound), _CMP_GT_OQ);
+}
+
+// out[l] = sine((k + l) x omega) x A for l < 16, from the Taylor polynomial of the
+// sine around base where its rounding to float is sure (so reducedSine's value,
+// within kTaylorBound of it, rounds to the same float); elsewhere (well under one
+// value in a thousand, more near the zeros) from the full sine.
+template <int Degree>
+ZARVEX_TARGET_AVX2 __attribute__((always_inline)) inline void
+taylorSines(float* out, int k, float omega, __m256 vOmega, __m256 vA, __m256d vBase,
+            const sine::TaylorBase& t)
+{
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256d c[4];
+#pragma GCC unroll 2
+    for (int v = 0; v < 2; ++v)
+    {
+        const __m256i kv = _mm256_add_epi32(_mm256_set1_epi32(k + 8 * v), step);
+        const __m256 arg = _mm256_mul_ps(_mm256_cvtepi32_ps(kv), vOmega);
+        c[2 * v] = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(arg)), vBase);
+        c[2 * v + 1] = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(arg, 1)), vBase);
+    }
+#pragma GCC unroll 4
+    for (int h = 0; h < 4; ++h)
+        c[h] = sine::taylorSine<Degree>(c[h], t);
+#pragma GCC unroll 2
+    for (int v = 0; v < 2; ++v)
+    {
+        const __m128 lo = _mm256_cvtpd_ps(c[2 * v]);
+        const __m128 hi = _mm256_cvtpd_ps(c[2 * v + 1]);
+        const __m256 s = _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+        float* const o = out + 8 * v;
+        _mm256_storeu_ps(o, _mm256_mul_ps(s, vA));
+        const int sure = _mm256_movemask_pd(roundingIsSure(c[2 * v])) |
+                         (_mm256_movemask_pd(roundingIsSure(c[2 * v + 1])) << 4);
+        if (__builtin_expect(sure != 0xFF, 0))
+            sureSines(o, sure, k + 8 * v, omega, _mm256_cvtss_f32(vA));
+    }
+}
+
 // The whole vectors of a run whose arguments all lie inside the reduction's range;
 // returns how many values it wrote. A function of its own, so that its constants
 // stay in registers.
@@ -61,8 +128,32 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
     // beyond the int range).
     auto quotientAt = [k0, omega](long long j)
     { return sine::shiftedQuotient(static_cast<double>(static_cast<float>(k0 + j) * omega)); };
-    double next = MayBeZero ? 0.0 : quotientAt(0);
     int j = 0;
+    if constexpr (!MayBeZero)
+    {
+        // Groups whose arguments lie close enough to the middle one for a Taylor
+        // polynomial (the arguments grow or fall with k, so the ends are the furthest).
+        auto argumentAt = [k0, omega](int i)
+        { return static_cast<double>(static_cast<float>(k0 + i) * omega); };
+        for (; j + kTaylorGroup <= n; j += kTaylorGroup)
+        {
+            const double base = argumentAt(j + kTaylorGroup / 2);
+            const double before = base - argumentAt(j);
+            const double after = argumentAt(j + kTaylorGroup - 1) - base;
+            const double reach = std::fabs(before) > std::fabs(after) ? std::fabs(before) : std::fabs(after);
+            if (!(reach <= sine::kTaylorReach5))
+                break;
+            const sine::TaylorBase t = sine::taylorBase(base);
+            const __m256d vBase = _mm256_set1_pd(base);
+            if (reach <= sine::kTaylorReach3)
+                for (int i = 0; i < kTaylorGroup; i += 16)
+                    taylorSines<3>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);
+            else
+                for (int i = 0; i < kTaylorGroup; i += 16)
+                    taylorSines<5>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);
+        }
+    }
+    double next = MayBeZero ? 0.0 : quotientAt(j);
     for (; j + 32 <= n; j += 32)
     {
         if constexpr (!MayBeZero)

@@ -13,7 +13,8 @@
 // Single-precision sine for the oscillator, evaluated in double precision so that
 // it is within one unit in the last place of the correctly rounded sine (almost
 // always exactly it). The vector versions in the fast paths perform the same
-// double operations lane by lane, so every path gives the same bits.
+// double operations lane by lane, or keep a cheaper polynomial's float only where
+// it is sure to be the same, so every path gives the same bits.
 namespace sine
 {
 
@@ -243,6 +244,77 @@ template <int Total, int P, typename D> ZARVEX_KERNEL void pipelinedSinesOfQuoti
 template <typename D> ZARVEX_KERNEL D reducedSine(D x)
 {
     return reducedSineSteps<true>(x);
+}
+
+// Taylor coefficients of cos r in r^2, r in [-pi/2, pi/2]; truncation error below 2^-48.
+constexpr double kC1 = -1.0 / 2.0;
+constexpr double kC2 = 1.0 / 24.0;
+constexpr double kC3 = -1.0 / 720.0;
+constexpr double kC4 = 1.0 / 40320.0;
+constexpr double kC5 = -1.0 / 3628800.0;
+constexpr double kC6 = 1.0 / 479001600.0;
+constexpr double kC7 = -1.0 / 87178291200.0;
+constexpr double kC8 = 1.0 / 20922789888000.0;
+constexpr double kC9 = -1.0 / 6402373705728000.0;
+
+// cos x for |x| <= kReducedLimit, with the sine's reduction: cos x = (-1)^q cos r.
+inline double reducedCosine(double x)
+{
+    const double shifted = shiftedQuotient(x);
+    const double q = shifted - kRoundMagic;
+    double r = minusExactProduct(x, q, kPi1);
+    r = minusExactProduct(r, q, kPi2);
+    r = r - q * kPi3;
+    const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
+    const double e = (kC1 + kC2 * r2) + (kC3 + kC4 * r2) * r4;
+    const double f = (kC5 + kC6 * r2) + (kC7 + kC8 * r2) * r4;
+    const double p = (e + f * r8) + kC9 * (r8 * r8);
+    return flipByParity(1.0 + r2 * p, shifted);
+}
+
+// The sine near a base b from sin b and cos b, as its Taylor polynomial in d = x - b:
+// for runs of arguments close together, far fewer operations than a reduction and
+// reducedSineSteps' polynomial per argument. Its bits may differ from reducedSine's:
+// callers keep its float only where that is sure to be reducedSine's float too
+// (see kTaylorBound).
+struct TaylorBase
+{
+    // sin b, cos b, -sin b / 2, -cos b / 6, sin b / 24, cos b / 120
+    double t0, t1, t2, t3, t4, t5;
+};
+
+inline TaylorBase taylorBase(double b)
+{
+    const double s = reducedSine(b);
+    const double c = reducedCosine(b);
+    return TaylorBase{s, c, -0.5 * s, c * (-1.0 / 6.0), s * (1.0 / 24.0), c * (1.0 / 120.0)};
+}
+
+// For |d| up to the reach of Degree (3 or 5), taylorSine is within kTaylorBound of
+// reducedSine(b + d):
+// - reducedSine is within 2^-43.9 of the sine (the truncation below 2^-44, the
+//   reduction's and the polynomial's roundings below 2^-50), and so is t0;
+// - t1 is within 2^-47 of cos b, and enters multiplied by d;
+// - the polynomial's truncation is at most |d|^(Degree+1) / (Degree+1)!, kept
+//   below 2^-40 by the reaches;
+// - its roundings add less than 2^-49.
+// In all, below 2^-39.7: the bound leaves a margin of more than three times that.
+constexpr double kTaylorBound = 0x1p-38;
+// |d|^4 / 24 and |d|^6 / 720 below 2^-40.
+constexpr double kTaylorReach3 = 2.1e-3;
+constexpr double kTaylorReach5 = 2.9e-2;
+
+template <int Degree, typename D> ZARVEX_KERNEL D taylorSine(D d, const TaylorBase& t)
+{
+    static_assert(Degree == 3 || Degree == 5, "degree 3 or 5");
+    // Estrin's scheme, for a short chain of dependent steps.
+    const D d2 = d * d;
+    D high = t.t2 + d * t.t3;
+    if constexpr (Degree == 5)
+        high = high + d2 * (t.t4 + d * t.t5);
+    return (t.t0 + d * t.t1) + d2 * high;
 }
 
 inline float sine(float x)
