@@ -307,10 +307,21 @@ const float* CLfo::sineCurve(float* out, int n, int k0, float omega, float A, co
     // The part already known, then the new part, which extends the history.
     const int known = static_cast<int>((end < m_nHistoryEnd ? end : m_nHistoryEnd) - start);
     const unsigned first = static_cast<unsigned>(k0) & mask;
-    if (known == n && view != nullptr && first + static_cast<unsigned>(n) <= kHistoryLength &&
-        start >= view->floor)
+    auto extended = [&]()
     {
-        // All of it in one stretch of the history: read there, not copied.
+        m_nHistoryEnd = end;
+        const long long fill = m_nHistoryFill + (n - known);
+        m_nHistoryFill = fill < kHistoryLength ? static_cast<int>(fill) : kHistoryLength;
+    };
+    if (view != nullptr && first + static_cast<unsigned>(n) <= kHistoryLength && start >= view->floor)
+    {
+        // All of it in one stretch of the history: the new part is computed there,
+        // and the whole is read there, not copied.
+        if (known < n)
+        {
+            sineRun(history + first + known, n - known, k0 + known, omega, A);
+            extended();
+        }
         *view->at = history + first;
         return *view->at;
     }
@@ -319,9 +330,7 @@ const float* CLfo::sineCurve(float* out, int n, int k0, float omega, float A, co
         return out;
     sineRun(out + known, n - known, k0 + known, omega, A);
     copyRing(out + known, history, static_cast<unsigned>(k0 + known) & mask, n - known, false);
-    m_nHistoryEnd = end;
-    const long long fill = m_nHistoryFill + (n - known);
-    m_nHistoryFill = fill < kHistoryLength ? static_cast<int>(fill) : kHistoryLength;
+    extended();
     return out;
 }
 

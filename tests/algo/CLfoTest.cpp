@@ -200,8 +200,9 @@ TEST(CLfo, VectorAndScalarGenerationAgreeBitForBit)
 TEST(CLfo, DistinctGenerationNamesTheRowThatHoldsEachChannel)
 {
     // Channels 0 and 2 share phase 0, channel 1 has its own: generateDistinct
-    // computes only channels 0 and 1 and sends channel 2 to channel 0's values; the
-    // values and the state it leaves are those of generate.
+    // computes only channels 0 and 1 and sends channel 2 to channel 0's values (in
+    // its row or, for the sine, in the history); the values and the state it leaves
+    // are those of generate.
     for (int shape : {0, 2})
     {
         CLfo all(3, 48000.0f), distinct(3, 48000.0f);
@@ -219,8 +220,7 @@ TEST(CLfo, DistinctGenerationNamesTheRowThatHoldsEachChannel)
         {
             all.generate(a.ptr.data(), 1024);
             distinct.generateDistinct(b.ptr.data(), 1024, values);
-            ASSERT_EQ(values[0], b.ptr[0]);
-            ASSERT_NE(values[1], b.ptr[0]);
+            ASSERT_NE(values[1], values[0]);
             ASSERT_EQ(values[2], values[0]);
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(0, std::memcmp(a.rows[c].data(), values[c], sizeof(float) * 1024))
