@@ -49,8 +49,10 @@ consecutiveSines(float* out, int k, __m256 vOmega, __m256 vA, const sine::Quotie
     }
 }
 
-// Arguments per Taylor base, the base at the middle one.
+// Arguments per Taylor base, the base at the middle one: the longer group where the
+// arguments advance slowly enough (the group's reach is checked in any case).
 constexpr int kTaylorGroup = 64;
+constexpr int kLongTaylorGroup = 128;
 
 // The lanes of out (eight values from k on) whose bits in sure are clear, from the
 // full sine; out of line, as it is seldom needed.
@@ -115,6 +117,132 @@ taylorSines(float* out, int k, float omega, __m256 vOmega, __m256 vA, __m256d vB
     }
 }
 
+// The Taylor polynomial of degree 3 in single-precision pairs: each value is a float
+// s and its remainder e (s + e is the polynomial's value, up to roundings), eight
+// lanes to a vector instead of four. For a group whose base b and sin b are at least
+// twice the group's reach from zero:
+// - d = x - b is exact (x lies within half of b of b);
+// - cos b x d is split exactly into p + pe (a fused multiply-add gives pe);
+// - sin b + p is summed exactly into s1 + e1, and s1 + r (r = e1 and the small
+//   terms) into s + e: each sum's larger part comes first;
+// - the small terms' roundings add below 2^-40.5 (the d^2 term's three roundings
+//   below 2^-41.2 of it), the truncation is below 2^-40, and sin b's and
+//   reducedSine's own errors below 2^-43.9 each:
+// so s + e is within 2^-39.1 of reducedSine's value, and s (the float nearest to
+// s + e) is its float too whenever |e| and kFloatTaylorBound, four times that, stay
+// below half a unit in the last place of s (of the smaller unit below it, where s is
+// a power of two).
+constexpr float kFloatTaylorBound = 0x1p-37f;
+// Vectors whose steps are interleaved.
+constexpr int kFloatTaylorPipelined = 4;
+
+struct FloatTaylorBase
+{
+    float b, sHi, sLo, cHi, cLo, t2, t3;
+};
+
+FloatTaylorBase floatTaylorBase(float b, const sine::TaylorBase& t)
+{
+    const float sHi = static_cast<float>(t.t0);
+    const float cHi = static_cast<float>(t.t1);
+    return FloatTaylorBase{b,
+                           sHi,
+                           static_cast<float>(t.t0 - static_cast<double>(sHi)),
+                           cHi,
+                           static_cast<float>(t.t1 - static_cast<double>(cHi)),
+                           static_cast<float>(t.t2),
+                           static_cast<float>(t.t3)};
+}
+
+// out[l] = sine((k + l) x omega) x A for l < group (a multiple of 32), from the float pairs where
+// the float is sure, elsewhere from the full sine.
+ZARVEX_TARGET_AVX2_FMA __attribute__((noinline)) void
+floatTaylorSines(float* out, int group, int k, float omega, float A, const FloatTaylorBase& f)
+{
+    const __m256 vOmega = _mm256_set1_ps(omega);
+    const __m256 vA = _mm256_set1_ps(A);
+    const __m256 b = _mm256_set1_ps(f.b);
+    const __m256 sHi = _mm256_set1_ps(f.sHi);
+    const __m256 sLo = _mm256_set1_ps(f.sLo);
+    const __m256 cHi = _mm256_set1_ps(f.cHi);
+    const __m256 cLo = _mm256_set1_ps(f.cLo);
+    const __m256 t2 = _mm256_set1_ps(f.t2);
+    const __m256 t3 = _mm256_set1_ps(f.t3);
+    const __m256 exponent = _mm256_castsi256_ps(_mm256_set1_epi32(0x7F800000));
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 justBelowOne = _mm256_set1_ps(1.0f - 0x1p-24f);
+    const __m256 halfUlp = _mm256_set1_ps(0x1p-24f);
+    const __m256 bound = _mm256_set1_ps(kFloatTaylorBound);
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    constexpr int P = kFloatTaylorPipelined;
+    for (int j = 0; j < group; j += 8 * P)
+    {
+        __m256 d[P], p[P], pe[P], t[P], u[P];
+#pragma GCC unroll 4
+        for (int h = 0; h < P; ++h)
+        {
+            const __m256i kv = _mm256_add_epi32(_mm256_set1_epi32(k + j + 8 * h), step);
+            d[h] = _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(kv), vOmega), b);
+        }
+        sine::endOfStep<P>(d);
+#pragma GCC unroll 4
+        for (int h = 0; h < P; ++h)
+        {
+            p[h] = _mm256_mul_ps(cHi, d[h]);
+            t[h] = _mm256_fmadd_ps(t3, d[h], t2);
+        }
+        sine::endOfStep<P>(p);
+        sine::endOfStep<P>(t);
+#pragma GCC unroll 4
+        for (int h = 0; h < P; ++h)
+            pe[h] = _mm256_fmsub_ps(cHi, d[h], p[h]);
+        sine::endOfStep<P>(pe);
+#pragma GCC unroll 4
+        for (int h = 0; h < P; ++h)
+        {
+            pe[h] = _mm256_add_ps(_mm256_fmadd_ps(cLo, d[h], pe[h]), sLo);
+            u[h] = _mm256_add_ps(sHi, p[h]);  // s1
+            d[h] = _mm256_mul_ps(d[h], d[h]); // d^2 from here on
+        }
+        sine::endOfStep<P>(pe);
+        sine::endOfStep<P>(u);
+        sine::endOfStep<P>(d);
+#pragma GCC unroll 4
+        for (int h = 0; h < P; ++h)
+        {
+            t[h] = _mm256_fmadd_ps(d[h], t[h], pe[h]);            // the small terms
+            p[h] = _mm256_sub_ps(p[h], _mm256_sub_ps(u[h], sHi)); // e1
+        }
+        sine::endOfStep<P>(t);
+        sine::endOfStep<P>(p);
+#pragma GCC unroll 4
+        for (int h = 0; h < P; ++h)
+            t[h] = _mm256_add_ps(p[h], t[h]); // r
+        sine::endOfStep<P>(t);
+#pragma GCC unroll 4
+        for (int h = 0; h < P; ++h)
+        {
+            const __m256 s = _mm256_add_ps(u[h], t[h]);
+            const __m256 e = _mm256_sub_ps(t[h], _mm256_sub_ps(s, u[h]));
+            _mm256_storeu_ps(out + j + 8 * h, _mm256_mul_ps(s, vA));
+            // Half the unit in the last place of s, or of the float below it (half as
+            // large when s is a power of two): the float below s has the exponent of
+            // s x (1 - 2^-24).
+            const __m256 half =
+                _mm256_mul_ps(_mm256_and_ps(_mm256_mul_ps(s, justBelowOne), exponent), halfUlp);
+            const __m256 apart = _mm256_add_ps(_mm256_and_ps(e, magnitude), bound);
+            u[h] = _mm256_cmp_ps(apart, half, _CMP_LT_OQ);
+        }
+#pragma GCC unroll 4
+        for (int h = 0; h < P; ++h)
+        {
+            const int sure = _mm256_movemask_ps(u[h]);
+            if (__builtin_expect(sure != 0xFF, 0))
+                sureSines(out + j + 8 * h, sure, k + j + 8 * h, omega, A);
+        }
+    }
+}
+
 // The whole vectors of a run whose arguments all lie inside the reduction's range;
 // returns how many values it wrote. A function of its own, so that its constants
 // stay in registers.
@@ -133,23 +261,34 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
     {
         // Groups whose arguments lie close enough to the middle one for a Taylor
         // polynomial (the arguments grow or fall with k, so the ends are the furthest).
+        const bool useFloatPairs = simd::useAvx2Fma();
         auto argumentAt = [k0, omega](int i)
         { return static_cast<double>(static_cast<float>(k0 + i) * omega); };
-        for (; j + kTaylorGroup <= n; j += kTaylorGroup)
+        const int group = std::fabs(omega) * (kLongTaylorGroup / 2 + 2) <= sine::kTaylorReach3
+                              ? kLongTaylorGroup
+                              : kTaylorGroup;
+        for (; j + group <= n; j += group)
         {
-            const double base = argumentAt(j + kTaylorGroup / 2);
+            const double base = argumentAt(j + group / 2);
             const double before = base - argumentAt(j);
-            const double after = argumentAt(j + kTaylorGroup - 1) - base;
+            const double after = argumentAt(j + group - 1) - base;
             const double reach = std::fabs(before) > std::fabs(after) ? std::fabs(before) : std::fabs(after);
             if (!(reach <= sine::kTaylorReach5))
                 break;
             const sine::TaylorBase t = sine::taylorBase(base);
+            if (useFloatPairs && reach <= sine::kTaylorReach3 && std::fabs(base) >= 2.0 * reach &&
+                std::fabs(t.t0) >= 2.0 * reach && std::fabs(t.t0) >= 0x1p-10)
+            {
+                floatTaylorSines(out + j, group, k0 + j, omega, A,
+                                 floatTaylorBase(static_cast<float>(base), t));
+                continue;
+            }
             const __m256d vBase = _mm256_set1_pd(base);
             if (reach <= sine::kTaylorReach3)
-                for (int i = 0; i < kTaylorGroup; i += 16)
+                for (int i = 0; i < group; i += 16)
                     taylorSines<3>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);
             else
-                for (int i = 0; i < kTaylorGroup; i += 16)
+                for (int i = 0; i < group; i += 16)
                     taylorSines<5>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);
         }
     }

@@ -137,26 +137,36 @@ TEST(Sine, Avx2LongRunsMatchTheScalarSineAtEveryRate)
     // the full sine: rates over the knob's range and beyond at the usual sample
     // rates (both polynomial degrees, and omegas past their reach), starts where
     // float(k) is exact and where it rounds (the arguments then come in steps),
-    // and backwards (negative k). The last two omegas put the ends of the groups
-    // just inside each degree's reach, where the polynomial is furthest from the
-    // full sine and, without the check of its rounding, gives other floats.
+    // and backwards (negative k). The last three omegas put the ends of the groups
+    // just inside the reach of each group length and degree, where the polynomial
+    // is furthest from the full sine and, without the check of its rounding, gives
+    // other floats.
     constexpr int n = 1 << 18;
     std::vector<float> vec(n), ref(n);
     std::vector<float> omegas;
     for (float rate : {0.02f, 0.15f, 0.7f, 1.6f, 4.0f, 10.0f, 30.0f})
         for (int sampleRate : {22050, 48000, 96000})
             omegas.push_back((6.2831855f / static_cast<float>(sampleRate)) * rate);
+    omegas.push_back(2.09e-3f / 66.0f);
     omegas.push_back(2.09e-3f / 32.0f);
     omegas.push_back(2.89e-2f / 32.0f);
-    for (float omega : omegas)
-        for (int k0 : {1, 3000000, 20000000, (1 << 30) - n, -n - 5})
-        {
-            CLfo::sineRunAvx2(vec.data(), n, k0, omega, 0.75f);
-            for (int j = 0; j < n; ++j)
-                ref[j] = sine::sine(static_cast<float>(k0 + j) * omega) * 0.75f;
-            for (int j = 0; j < n; ++j)
-                ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j])) << "omega " << omega << " k0 " << k0 << " j " << j;
-        }
+    // With fused multiply-adds the slow groups go in single-precision pairs; the
+    // same runs without them take the double-precision polynomial.
+    for (bool fma : {true, false})
+    {
+        simd::setFmaAllowed(fma);
+        for (float omega : omegas)
+            for (int k0 : {1, 3000000, 20000000, (1 << 30) - n, -n - 5})
+            {
+                CLfo::sineRunAvx2(vec.data(), n, k0, omega, 0.75f);
+                for (int j = 0; j < n; ++j)
+                    ref[j] = sine::sine(static_cast<float>(k0 + j) * omega) * 0.75f;
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j]))
+                        << "fma " << fma << " omega " << omega << " k0 " << k0 << " j " << j;
+            }
+    }
+    simd::setFmaAllowed(true);
 }
 
 TEST(Sine, VectorTriangleMatchesTheScalarCurve)

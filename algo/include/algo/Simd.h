@@ -9,6 +9,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZARVEX_HAVE_AVX2_PATH 1
 #define ZARVEX_TARGET_AVX2 __attribute__((target("avx2")))
+// AVX2 with fused multiply-adds, for the few steps that need a product's exact error.
+#define ZARVEX_TARGET_AVX2_FMA __attribute__((target("avx2,fma")))
 // The AVX-512 paths use the foundation with the doubleword/quadword, byte/word and
 // 128/256-bit-length extensions, which the processors that have AVX-512 at all share.
 #define ZARVEX_HAVE_AVX512_PATH 1
@@ -19,6 +21,7 @@
 #else
 #define ZARVEX_HAVE_AVX2_PATH 0
 #define ZARVEX_TARGET_AVX2
+#define ZARVEX_TARGET_AVX2_FMA
 #define ZARVEX_HAVE_AVX512_PATH 0
 #define ZARVEX_TARGET_AVX512
 #define ZARVEX_KERNEL inline
@@ -38,6 +41,11 @@ void setAvx2Allowed(bool allowed);
 // the AVX2 paths are disallowed. setAvx512Allowed(false) leaves the AVX2 paths.
 bool useAvx512();
 void setAvx512Allowed(bool allowed);
+// True when the AVX2 paths may run and may use fused multiply-adds: the processor
+// has them and they are not disallowed (setFmaAllowed(false) leaves the AVX2 paths
+// without them).
+bool useAvx2Fma();
+void setFmaAllowed(bool allowed);
 
 // count rounded up to whole vectors (row lengths, padded state arrays).
 inline int stride(int count)
