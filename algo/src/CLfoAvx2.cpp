@@ -129,9 +129,8 @@ taylorSines(float* out, int k, float omega, __m256 vOmega, __m256 vA, __m256d vB
 //   below 2^-41.2 of it), the truncation is below 2^-40, and sin b's and
 //   reducedSine's own errors below 2^-43.9 each:
 // so s + e is within 2^-39.1 of reducedSine's value, and s (the float nearest to
-// s + e) is its float too whenever |e| and kFloatTaylorBound, four times that, stay
-// below half a unit in the last place of s (of the smaller unit below it, where s is
-// a power of two).
+// s + e) is its float too whenever s + e less and plus kFloatTaylorBound, four times
+// that, round to the same float.
 constexpr float kFloatTaylorBound = 0x1p-37f;
 // Vectors whose steps are interleaved.
 constexpr int kFloatTaylorPipelined = 4;
@@ -154,8 +153,8 @@ FloatTaylorBase floatTaylorBase(float b, const sine::TaylorBase& t)
                            static_cast<float>(t.t3)};
 }
 
-// out[l] = sine((k + l) x omega) x A for l < group (a multiple of 32), from the float pairs where
-// the float is sure, elsewhere from the full sine.
+// out[l] = sine((k + l) x omega) x A for l < group (a multiple of 32), from the float
+// pairs where the float is sure, elsewhere from the full sine.
 ZARVEX_TARGET_AVX2_FMA __attribute__((noinline)) void
 floatTaylorSines(float* out, int group, int k, float omega, float A, const FloatTaylorBase& f)
 {
@@ -168,10 +167,6 @@ floatTaylorSines(float* out, int group, int k, float omega, float A, const Float
     const __m256 cLo = _mm256_set1_ps(f.cLo);
     const __m256 t2 = _mm256_set1_ps(f.t2);
     const __m256 t3 = _mm256_set1_ps(f.t3);
-    const __m256 exponent = _mm256_castsi256_ps(_mm256_set1_epi32(0x7F800000));
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 justBelowOne = _mm256_set1_ps(1.0f - 0x1p-24f);
-    const __m256 halfUlp = _mm256_set1_ps(0x1p-24f);
     const __m256 bound = _mm256_set1_ps(kFloatTaylorBound);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     constexpr int P = kFloatTaylorPipelined;
@@ -225,13 +220,12 @@ floatTaylorSines(float* out, int group, int k, float omega, float A, const Float
             const __m256 s = _mm256_add_ps(u[h], t[h]);
             const __m256 e = _mm256_sub_ps(t[h], _mm256_sub_ps(s, u[h]));
             _mm256_storeu_ps(out + j + 8 * h, _mm256_mul_ps(s, vA));
-            // Half the unit in the last place of s, or of the float below it (half as
-            // large when s is a power of two): the float below s has the exponent of
-            // s x (1 - 2^-24).
-            const __m256 half =
-                _mm256_mul_ps(_mm256_and_ps(_mm256_mul_ps(s, justBelowOne), exponent), halfUlp);
-            const __m256 apart = _mm256_add_ps(_mm256_and_ps(e, magnitude), bound);
-            u[h] = _mm256_cmp_ps(apart, half, _CMP_LT_OQ);
+            // s + e less and plus the bound round to the same float (then s): so
+            // does everything between them.
+            const __m256 low = _mm256_add_ps(s, _mm256_sub_ps(e, bound));
+            const __m256 high = _mm256_add_ps(s, _mm256_add_ps(e, bound));
+            u[h] =
+                _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high)));
         }
 #pragma GCC unroll 4
         for (int h = 0; h < P; ++h)
