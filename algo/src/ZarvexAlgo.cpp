@@ -51,6 +51,10 @@ ZarvexAlgo::ZarvexAlgo(int channels, int sampleRate, int outputs, int blockSize)
         return;
     m_pCore->setGlideTime(kGlideMs);
     m_bUseBypass = true;
+    // The collector's input block always holds the last kBlockLength input samples,
+    // the bypass's whole delay: the bypass takes them from there when it needs them
+    // instead of copying every call's input.
+    m_pBypass->shareInput(m_collectIn.rows(), kBlockLength, &m_nFill);
     m_pCore->setChannelPhase(0.0f, 0);
     m_pCore->setRecirculationGain(kRecirculationGain);
     m_pCore->setBlendGain(kBlendGain);

@@ -434,6 +434,52 @@ TEST(CAlgoBasis, BypassAccumulateAndLongBlocks)
         ASSERT_EQ(pieces[t], t < 1024 ? 0.0f : input[t - 1024]) << t;
 }
 
+TEST(CAlgoBasis, BypassSwitchedOnLateDeliversTheInputItTookWhileOff)
+{
+    // The bypass runs off for a while (a resume in between clears its line), then
+    // comes on: from then on the output is the input 1024 samples back, or silence
+    // where that lies before the resume. Host blocks shorter and longer than the
+    // collector's, and one longer than the algorithm was built for (run in pieces).
+    struct Case
+    {
+        int builtFor, hostBlock, resumeAt, onAt;
+    };
+    for (const Case& c : {Case{512, 512, 2048, 8192}, Case{512, 100, 3000, 3500}, Case{1024, 1024, 0, 7168},
+                          Case{2048, 1500, 4500, 9000}, Case{256, 1000, 1000, 6000}})
+    {
+        ZarvexAlgo algo(2, 48000, 2, c.builtFor);
+        CAlgoBasis& base = algo;
+        base.prepare();
+        apply(algo, Setting{0.0f, 0.9f, 80.0f, 70.0f, 60.0f, 2.5f});
+        const int total = c.onAt + 5000;
+        std::vector<std::vector<float>> in(2, std::vector<float>(c.hostBlock)), out = in;
+        for (int t = 0; t < total; t += c.hostBlock)
+        {
+            const int n = std::min(c.hostBlock, total - t);
+            if (t == c.resumeAt)
+                base.prepare();
+            if (t == c.onAt)
+                base.setBypass(true);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    in[ch][i] = signalAt(ch, t + i, 48000);
+            float* ip[2] = {in[0].data(), in[1].data()};
+            float* op[2] = {out[0].data(), out[1].data()};
+            base.process(ip, op, n, false);
+            if (t < c.onAt)
+                continue;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const int from = t + i - 1024;
+                    const float want = from >= c.resumeAt ? signalAt(ch, from, 48000) : 0.0f;
+                    ASSERT_EQ(out[ch][i], want)
+                        << "host block " << c.hostBlock << " t " << t + i << " ch " << ch;
+                }
+        }
+    }
+}
+
 TEST(ZarvexAlgo, VectorAndScalarPathsAgreeThroughTheWholeAlgorithm)
 {
     if (!simd::useAvx2())

@@ -266,7 +266,8 @@ class EagerBypass : public CDelay<float>
 // The samples kept aside while off reach the ring whatever reads it next: a
 // switch on, a frame, a direct read or write; a new delay or a reset drops them.
 // Checked against the line that writes every sample at once, over long runs of
-// random calls, with delays kept aside and delays too long for that.
+// random calls, with delays kept aside and delays too long for that, in a small
+// ring of the bypass's own or in the owner's.
 TEST(CBypass, BehavesAsTheLineWritingEverySampleAtOnce)
 {
     constexpr int kMaxDelay = 3000;
@@ -276,76 +277,92 @@ TEST(CBypass, BehavesAsTheLineWritingEverySampleAtOnce)
         seed = seed * 1664525u + 1013904223u;
         return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
     };
-    for (int delay :
-         {1, 7, 100, 1024, CBypass<float>::kRecentCapacity, CBypass<float>::kRecentCapacity + 1, kMaxDelay})
-    {
-        CBypass<float> lazy(kChannels, kMaxDelay);
-        EagerBypass eager(kChannels, kMaxDelay);
-        lazy.setDelay(delay);
-        eager.setDelay(delay);
-        int t = 0;
-        std::vector<std::vector<float>> in(kChannels, std::vector<float>(4 * kMaxDelay));
-        std::vector<std::vector<float>> outLazy = in, outEager = in;
-        for (int step = 0; step < 400; ++step)
+    // Shared: the owner's own ring of the input, written before each call, holds the
+    // samples kept aside (delays up to its length; longer ones are kept as without it).
+    constexpr int kSharedLength = 1024;
+    for (bool shared : {false, true})
+        for (int delay : {1, 7, 100, 1024, CBypass<float>::kRecentCapacity,
+                          CBypass<float>::kRecentCapacity + 1, kMaxDelay})
         {
-            const int what = random(20);
-            if (what == 0)
+            CBypass<float> lazy(kChannels, kMaxDelay);
+            EagerBypass eager(kChannels, kMaxDelay);
+            std::vector<std::vector<float>> ring(kChannels, std::vector<float>(kSharedLength, -3.0f));
+            const float* ringRows[kChannels] = {ring[0].data(), ring[1].data()};
+            int ringNext = 0;
+            if (shared)
+                lazy.shareInput(ringRows, kSharedLength, &ringNext);
+            lazy.setDelay(delay);
+            eager.setDelay(delay);
+            int t = 0;
+            std::vector<std::vector<float>> in(kChannels, std::vector<float>(4 * kMaxDelay));
+            std::vector<std::vector<float>> outLazy = in, outEager = in;
+            for (int step = 0; step < 400; ++step)
             {
-                const bool on = !lazy.isBypassed();
-                lazy.setBypassed(on);
-                eager.bypassed = on;
-            }
-            else if (what == 1)
-            {
-                float frame[kChannels] = {inputAt(0, t), inputAt(1, t)};
-                float frameEager[kChannels] = {frame[0], frame[1]};
-                lazy.processFrameInPlace(frame);
-                eager.processFrameInPlace(frameEager);
-                ++t;
-                ASSERT_EQ(frame[0], frameEager[0]) << delay << " step " << step;
-                ASSERT_EQ(frame[1], frameEager[1]) << delay << " step " << step;
-            }
-            else if (what == 2 && step % 7 == 0)
-            {
-                const int d = random(kMaxDelay + 1);
-                lazy.setDelay(d);
-                eager.setDelay(d);
-            }
-            else
-            {
-                // Mostly short calls, now and then one longer than the delay.
-                const int n = random(8) == 0 ? random(3 * kMaxDelay) : random(600);
-                float* inPtr[kChannels];
-                float* lazyPtr[kChannels];
-                float* eagerPtr[kChannels];
-                for (int c = 0; c < kChannels; ++c)
+                const int what = random(20);
+                if (what == 0)
                 {
-                    for (int i = 0; i < n; ++i)
-                        in[c][i] = inputAt(c, t + i);
-                    std::fill(outLazy[c].begin(), outLazy[c].begin() + n, -7.0f);
-                    std::fill(outEager[c].begin(), outEager[c].begin() + n, -7.0f);
-                    inPtr[c] = in[c].data();
-                    lazyPtr[c] = outLazy[c].data();
-                    eagerPtr[c] = outEager[c].data();
+                    const bool on = !lazy.isBypassed();
+                    lazy.setBypassed(on);
+                    eager.bypassed = on;
                 }
-                lazy.process(inPtr, lazyPtr, n);
-                eager.process(inPtr, eagerPtr, n);
-                t += n;
-                for (int c = 0; c < kChannels; ++c)
+                else if (what == 1)
+                {
+                    float frame[kChannels] = {inputAt(0, t), inputAt(1, t)};
+                    float frameEager[kChannels] = {frame[0], frame[1]};
+                    lazy.processFrameInPlace(frame);
+                    eager.processFrameInPlace(frameEager);
+                    ++t;
+                    ASSERT_EQ(frame[0], frameEager[0]) << delay << " shared " << shared << " step " << step;
+                    ASSERT_EQ(frame[1], frameEager[1]) << delay << " shared " << shared << " step " << step;
+                }
+                else if (what == 2 && step % 7 == 0)
+                {
+                    const int d = random(kMaxDelay + 1);
+                    lazy.setDelay(d);
+                    eager.setDelay(d);
+                }
+                else
+                {
+                    // Mostly short calls, now and then one longer than the delay.
+                    const int n = random(8) == 0 ? random(3 * kMaxDelay) : random(600);
+                    float* inPtr[kChannels];
+                    float* lazyPtr[kChannels];
+                    float* eagerPtr[kChannels];
+                    for (int c = 0; c < kChannels; ++c)
+                    {
+                        for (int i = 0; i < n; ++i)
+                            in[c][i] = inputAt(c, t + i);
+                        std::fill(outLazy[c].begin(), outLazy[c].begin() + n, -7.0f);
+                        std::fill(outEager[c].begin(), outEager[c].begin() + n, -7.0f);
+                        inPtr[c] = in[c].data();
+                        lazyPtr[c] = outLazy[c].data();
+                        eagerPtr[c] = outEager[c].data();
+                    }
                     for (int i = 0; i < n; ++i)
-                        ASSERT_EQ(outLazy[c][i], outEager[c][i])
-                            << delay << " step " << step << " sample " << i;
+                    {
+                        for (int c = 0; c < kChannels; ++c)
+                            ring[c][ringNext] = in[c][i];
+                        ringNext = ringNext + 1 == kSharedLength ? 0 : ringNext + 1;
+                    }
+                    lazy.process(inPtr, lazyPtr, n);
+                    eager.process(inPtr, eagerPtr, n);
+                    t += n;
+                    for (int c = 0; c < kChannels; ++c)
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_EQ(outLazy[c][i], outEager[c][i])
+                                << delay << " shared " << shared << " step " << step << " sample " << i;
+                }
+                ASSERT_EQ(lazy.getLatency(), eager.getLatency());
             }
-            ASSERT_EQ(lazy.getLatency(), eager.getLatency());
+            // A direct read of the delay's samples takes what the line holds, the samples kept aside
+            // included.
+            const int held = lazy.getLatency();
+            std::vector<std::vector<float>> readLazy(kChannels, std::vector<float>(kMaxDelay)),
+                readEager = readLazy;
+            float* lazyPtr[kChannels] = {readLazy[0].data(), readLazy[1].data()};
+            float* eagerPtr[kChannels] = {readEager[0].data(), readEager[1].data()};
+            lazy.read(lazyPtr, 0, held);
+            eager.read(eagerPtr, 0, held);
+            EXPECT_EQ(readLazy, readEager) << delay << " shared " << shared;
         }
-        // A direct read of the delay's samples takes what the line holds, the samples kept aside included.
-        const int held = lazy.getLatency();
-        std::vector<std::vector<float>> readLazy(kChannels, std::vector<float>(kMaxDelay)),
-            readEager = readLazy;
-        float* lazyPtr[kChannels] = {readLazy[0].data(), readLazy[1].data()};
-        float* eagerPtr[kChannels] = {readEager[0].data(), readEager[1].data()};
-        lazy.read(lazyPtr, 0, held);
-        eager.read(eagerPtr, 0, held);
-        EXPECT_EQ(readLazy, readEager) << delay;
-    }
 }

@@ -13,7 +13,9 @@ namespace standardLib
 // (switching on reads from write - delay; a new delay clears the ring), so they
 // are kept in a small ring of their own and copied into the line's ring when
 // something reads or writes it. The line's long ring would otherwise be walked
-// on every call, out of the cache, for samples nobody reads.
+// on every call, out of the cache, for samples nobody reads. Where the owner keeps
+// the input in a ring of its own anyway (shareInput), they are not copied at all
+// until then.
 template <typename T> class CBypass : public CDelay<T>
 {
   public:
@@ -72,18 +74,50 @@ template <typename T> class CBypass : public CDelay<T>
     }
 
     // Takes effect on the next process call.
-    void setBypassed(bool on) { m_bBypassed = on; }
+    void setBypassed(bool on)
+    {
+        // While on, process writes straight into the line's ring: the samples kept
+        // aside go there first (a shared ring still holds exactly them now).
+        if (on)
+            flushRecent();
+        m_bBypassed = on;
+    }
+
+    // The owner keeps the samples it hands process in a ring of its own, length
+    // samples per channel, *next being the slot its next sample goes to: it writes
+    // each call's samples there just before the call, and nothing else. Delays up
+    // to length then take their latest samples from there instead of copying them
+    // on every call. rows, length and next must outlive the bypass.
+    void shareInput(const T* const* rows, int length, const int* next)
+    {
+        flushRecent();
+        m_pSharedRows = rows;
+        m_nSharedLength = length > 0 ? length : 0;
+        m_pSharedNext = next;
+    }
     bool isBypassed() const { return m_bBypassed; }
 
   private:
-    // The small ring's length (0 without storage) bounds the delays it can hold.
-    bool keepsRecent() const { return this->m_nDelay > 0 && this->m_nDelay <= m_recent.columnCount(); }
+    bool sharesInput() const { return m_pSharedRows != nullptr; }
+    // The ring's length (0 without storage) bounds the delays it can hold.
+    bool keepsRecent() const
+    {
+        const int capacity = sharesInput() ? m_nSharedLength : m_recent.columnCount();
+        return this->m_nDelay > 0 && this->m_nDelay <= capacity;
+    }
 
     // Appends n samples per channel from in[c] + offset to the small ring, whose
-    // length is the delay, and advances the line's write index as write does.
+    // length is the delay (a shared ring has them already), and advances the
+    // line's write index as write does.
     void writeRecent(T** in, int offset, int n)
     {
         const int length = this->m_nDelay;
+        if (sharesInput())
+        {
+            m_nPending = m_nPending + n < length ? m_nPending + n : length;
+            this->m_nWriteIndex = (this->m_nWriteIndex + n) % this->m_nRingLength;
+            return;
+        }
         T** recent = m_recent.rows();
         int left = n;
         while (left > 0)
@@ -100,17 +134,18 @@ template <typename T> class CBypass : public CDelay<T>
         this->m_nWriteIndex = (this->m_nWriteIndex + n) % this->m_nRingLength;
     }
 
-    // Copies the samples written to the small ring since the last copy into the
-    // line's ring, just before its write index.
+    // Copies the samples kept aside since the last copy (the latest of the small
+    // or the shared ring) into the line's ring, just before its write index.
     void flushRecent()
     {
         if (m_nPending == 0)
             return;
-        const int length = this->m_nDelay;
+        const bool shared = sharesInput();
+        const int length = shared ? m_nSharedLength : this->m_nDelay;
         const int ringLength = this->m_nRingLength;
-        T** recent = m_recent.rows();
+        const T* const* recent = shared ? m_pSharedRows : m_recent.rows();
         T** ring = this->m_ring.rows();
-        int from = m_nRecentIndex - m_nPending;
+        int from = (shared ? *m_pSharedNext : m_nRecentIndex) - m_nPending;
         if (from < 0)
             from += length;
         int to = this->m_nWriteIndex - m_nPending;
@@ -133,9 +168,13 @@ template <typename T> class CBypass : public CDelay<T>
 
     bool m_bBypassed = false;
     CBuffer2D<T> m_recent;
-    // Next slot of the small ring, and how many of its latest samples the line's ring lacks.
+    // Next slot of the small ring, and how many of its (or the shared ring's)
+    // latest samples the line's ring lacks.
     int m_nRecentIndex = 0;
     int m_nPending = 0;
+    const T* const* m_pSharedRows = nullptr;
+    int m_nSharedLength = 0;
+    const int* m_pSharedNext = nullptr;
 };
 
 } // namespace standardLib
