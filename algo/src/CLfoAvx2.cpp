@@ -132,8 +132,9 @@ taylorSines(float* out, int k, float omega, __m256 vOmega, __m256 vA, __m256d vB
 // s + e) is its float too whenever s + e less and plus kFloatTaylorBound, four times
 // that, round to the same float.
 constexpr float kFloatTaylorBound = 0x1p-37f;
-// Vectors whose steps are interleaved.
+// Vectors whose steps are interleaved (groups are whole multiples of them).
 constexpr int kFloatTaylorPipelined = 4;
+static_assert(kTaylorGroup % (8 * kFloatTaylorPipelined) == 0, "whole passes per group");
 
 struct FloatTaylorBase
 {
