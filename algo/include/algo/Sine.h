@@ -105,6 +105,16 @@ template <typename D> ZARVEX_KERNEL D shiftedQuotient(D x)
     return x * kInvPi + kRoundMagic;
 }
 
+// r = x - q pi for |x| <= kReducedLimit, q the nearest integer to x / pi, from
+// shifted = shiftedQuotient(x).
+template <typename D> ZARVEX_KERNEL D reducedArgument(D x, D shifted)
+{
+    const D q = shifted - kRoundMagic;
+    D r = minusExactProduct(x, q, kPi1);
+    r = minusExactProduct(r, q, kPi2);
+    return r - q * kPi3;
+}
+
 // sin x for |x| <= kReducedLimit: x = q pi + r, sin x = (-1)^q sin r. D is double
 // or a vector of doubles: every path runs these operations in this order.
 // MayBeZero false leaves out the step for x = 0, for callers that know no lane
@@ -112,11 +122,7 @@ template <typename D> ZARVEX_KERNEL D shiftedQuotient(D x)
 template <bool MayBeZero, typename D> ZARVEX_KERNEL D reducedSineSteps(D x)
 {
     const D shifted = shiftedQuotient(x);
-    const D q = shifted - kRoundMagic;
-    D r = minusExactProduct(x, q, kPi1);
-    r = minusExactProduct(r, q, kPi2);
-    r = r - q * kPi3;
-    D s = polynomialSine(r);
+    D s = polynomialSine(reducedArgument(x, shifted));
     // sin -0 = -0 (the sum above would give +0)
     if constexpr (MayBeZero)
         s = x == 0.0 ? x : s;
@@ -261,10 +267,7 @@ constexpr double kC9 = -1.0 / 6402373705728000.0;
 inline double reducedCosine(double x)
 {
     const double shifted = shiftedQuotient(x);
-    const double q = shifted - kRoundMagic;
-    double r = minusExactProduct(x, q, kPi1);
-    r = minusExactProduct(r, q, kPi2);
-    r = r - q * kPi3;
+    const double r = reducedArgument(x, shifted);
     const double r2 = r * r;
     const double r4 = r2 * r2;
     const double r8 = r4 * r4;
