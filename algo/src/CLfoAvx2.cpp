@@ -155,7 +155,9 @@ FloatTaylorBase floatTaylorBase(float b, const sine::TaylorBase& t)
 }
 
 // out[l] = sine((k + l) x omega) x A for l < group (a multiple of 32), from the float
-// pairs where the float is sure, elsewhere from the full sine.
+// pairs where the float is sure, elsewhere from the full sine. Counted: every k of
+// the group lies within 2^24 of zero, where float(k) counts on exactly by adding 8.
+template <bool Counted>
 ZARVEX_TARGET_AVX2_FMA __attribute__((noinline)) void
 floatTaylorSines(float* out, int group, int k, float omega, float A, const FloatTaylorBase& f)
 {
@@ -170,68 +172,49 @@ floatTaylorSines(float* out, int group, int k, float omega, float A, const Float
     const __m256 t3 = _mm256_set1_ps(f.t3);
     const __m256 bound = _mm256_set1_ps(kFloatTaylorBound);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 eight = _mm256_set1_ps(8.0f);
+    __m256 kf = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k), step));
     constexpr int P = kFloatTaylorPipelined;
     for (int j = 0; j < group; j += 8 * P)
     {
-        __m256 d[P], p[P], pe[P], t[P], u[P];
+        // P vectors' values, then their checks: the vectors' chains of dependent
+        // steps side by side.
+        __m256 s[P], e[P];
 #pragma GCC unroll 4
         for (int h = 0; h < P; ++h)
         {
-            const __m256i kv = _mm256_add_epi32(_mm256_set1_epi32(k + j + 8 * h), step);
-            d[h] = _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(kv), vOmega), b);
+            __m256 x;
+            if constexpr (Counted)
+            {
+                x = _mm256_mul_ps(kf, vOmega);
+                kf = _mm256_add_ps(kf, eight);
+            }
+            else
+            {
+                const __m256i kv = _mm256_add_epi32(_mm256_set1_epi32(k + j + 8 * h), step);
+                x = _mm256_mul_ps(_mm256_cvtepi32_ps(kv), vOmega);
+            }
+            const __m256 d = _mm256_sub_ps(x, b);
+            const __m256 p = _mm256_mul_ps(cHi, d);
+            const __m256 pe = _mm256_fmsub_ps(cHi, d, p);
+            const __m256 s1 = _mm256_add_ps(sHi, p);
+            const __m256 e1 = _mm256_sub_ps(p, _mm256_sub_ps(s1, sHi));
+            const __m256 low = _mm256_add_ps(_mm256_fmadd_ps(cLo, d, pe), sLo);
+            const __m256 small = _mm256_fmadd_ps(_mm256_mul_ps(d, d), _mm256_fmadd_ps(t3, d, t2), low);
+            const __m256 r = _mm256_add_ps(e1, small);
+            s[h] = _mm256_add_ps(s1, r);
+            e[h] = _mm256_sub_ps(r, _mm256_sub_ps(s[h], s1));
         }
-        sine::endOfStep<P>(d);
 #pragma GCC unroll 4
         for (int h = 0; h < P; ++h)
         {
-            p[h] = _mm256_mul_ps(cHi, d[h]);
-            t[h] = _mm256_fmadd_ps(t3, d[h], t2);
-        }
-        sine::endOfStep<P>(p);
-        sine::endOfStep<P>(t);
-#pragma GCC unroll 4
-        for (int h = 0; h < P; ++h)
-            pe[h] = _mm256_fmsub_ps(cHi, d[h], p[h]);
-        sine::endOfStep<P>(pe);
-#pragma GCC unroll 4
-        for (int h = 0; h < P; ++h)
-        {
-            pe[h] = _mm256_add_ps(_mm256_fmadd_ps(cLo, d[h], pe[h]), sLo);
-            u[h] = _mm256_add_ps(sHi, p[h]);  // s1
-            d[h] = _mm256_mul_ps(d[h], d[h]); // d^2 from here on
-        }
-        sine::endOfStep<P>(pe);
-        sine::endOfStep<P>(u);
-        sine::endOfStep<P>(d);
-#pragma GCC unroll 4
-        for (int h = 0; h < P; ++h)
-        {
-            t[h] = _mm256_fmadd_ps(d[h], t[h], pe[h]);            // the small terms
-            p[h] = _mm256_sub_ps(p[h], _mm256_sub_ps(u[h], sHi)); // e1
-        }
-        sine::endOfStep<P>(t);
-        sine::endOfStep<P>(p);
-#pragma GCC unroll 4
-        for (int h = 0; h < P; ++h)
-            t[h] = _mm256_add_ps(p[h], t[h]); // r
-        sine::endOfStep<P>(t);
-#pragma GCC unroll 4
-        for (int h = 0; h < P; ++h)
-        {
-            const __m256 s = _mm256_add_ps(u[h], t[h]);
-            const __m256 e = _mm256_sub_ps(t[h], _mm256_sub_ps(s, u[h]));
-            _mm256_storeu_ps(out + j + 8 * h, _mm256_mul_ps(s, vA));
+            _mm256_storeu_ps(out + j + 8 * h, _mm256_mul_ps(s[h], vA));
             // s + e less and plus the bound round to the same float (then s): so
             // does everything between them.
-            const __m256 low = _mm256_add_ps(s, _mm256_sub_ps(e, bound));
-            const __m256 high = _mm256_add_ps(s, _mm256_add_ps(e, bound));
-            u[h] =
-                _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high)));
-        }
-#pragma GCC unroll 4
-        for (int h = 0; h < P; ++h)
-        {
-            const int sure = _mm256_movemask_ps(u[h]);
+            const __m256 low = _mm256_add_ps(s[h], _mm256_sub_ps(e[h], bound));
+            const __m256 high = _mm256_add_ps(s[h], _mm256_add_ps(e[h], bound));
+            const int sure = _mm256_movemask_ps(
+                _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high))));
             if (__builtin_expect(sure != 0xFF, 0))
                 sureSines(out + j + 8 * h, sure, k + j + 8 * h, omega, A);
         }
@@ -262,29 +245,57 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
         const int group = std::fabs(omega) * (kLongTaylorGroup / 2 + 2) <= sine::kTaylorReach3
                               ? kLongTaylorGroup
                               : kTaylorGroup;
-        for (; j + group <= n; j += group)
+        bool taylor = true;
+        while (taylor && j + group <= n)
         {
-            const double base = argumentAt(j + group / 2);
-            const double before = base - argumentAt(j);
-            const double after = argumentAt(j + group - 1) - base;
-            const double reach = std::fabs(before) > std::fabs(after) ? std::fabs(before) : std::fabs(after);
-            if (!(reach <= sine::kTaylorReach5))
-                break;
-            const sine::TaylorBase t = sine::taylorBase(base);
-            if (useFloatPairs && reach <= sine::kTaylorReach3 && std::fabs(base) >= 2.0 * reach &&
-                std::fabs(t.t0) >= 2.0 * reach && std::fabs(t.t0) >= 0x1p-10)
+            // The next groups' bases and reaches; their sines and cosines four at a
+            // time (one at a time, each would wait for its long chain of steps).
+            constexpr int kBatch = 8;
+            const int count = (n - j) / group < kBatch ? (n - j) / group : kBatch;
+            alignas(32) double bases[kBatch], reaches[kBatch], sines[kBatch], cosines[kBatch];
+            for (int g = 0; g < kBatch; ++g)
             {
-                floatTaylorSines(out + j, group, k0 + j, omega, A,
-                                 floatTaylorBase(static_cast<float>(base), t));
-                continue;
+                const int first = j + group * (g < count ? g : 0);
+                const double base = argumentAt(first + group / 2);
+                const double before = std::fabs(base - argumentAt(first));
+                const double after = std::fabs(argumentAt(first + group - 1) - base);
+                bases[g] = base;
+                reaches[g] = before > after ? before : after;
             }
-            const __m256d vBase = _mm256_set1_pd(base);
-            if (reach <= sine::kTaylorReach3)
-                for (int i = 0; i < group; i += 16)
-                    taylorSines<3>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);
-            else
-                for (int i = 0; i < group; i += 16)
-                    taylorSines<5>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);
+            for (int g = 0; g < kBatch; g += 4)
+            {
+                const __m256d b = _mm256_load_pd(bases + g);
+                _mm256_store_pd(sines + g, sine::reducedSine(b));
+                _mm256_store_pd(cosines + g, sine::reducedCosine(b));
+            }
+            for (int g = 0; g < count; ++g, j += group)
+            {
+                const double base = bases[g];
+                const double reach = reaches[g];
+                if (!(reach <= sine::kTaylorReach5))
+                {
+                    taylor = false;
+                    break;
+                }
+                const sine::TaylorBase t = sine::taylorBase(sines[g], cosines[g]);
+                if (useFloatPairs && reach <= sine::kTaylorReach3 && std::fabs(base) >= 2.0 * reach &&
+                    std::fabs(t.t0) >= 2.0 * reach && std::fabs(t.t0) >= 0x1p-10)
+                {
+                    const FloatTaylorBase f = floatTaylorBase(static_cast<float>(base), t);
+                    if (k0 + j >= -(1 << 24) && k0 + j + group <= (1 << 24))
+                        floatTaylorSines<true>(out + j, group, k0 + j, omega, A, f);
+                    else
+                        floatTaylorSines<false>(out + j, group, k0 + j, omega, A, f);
+                    continue;
+                }
+                const __m256d vBase = _mm256_set1_pd(base);
+                if (reach <= sine::kTaylorReach3)
+                    for (int i = 0; i < group; i += 16)
+                        taylorSines<3>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);
+                else
+                    for (int i = 0; i < group; i += 16)
+                        taylorSines<5>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);
+            }
         }
     }
     double next = MayBeZero ? 0.0 : quotientAt(j);

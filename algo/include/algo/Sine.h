@@ -264,16 +264,16 @@ constexpr double kC8 = 1.0 / 20922789888000.0;
 constexpr double kC9 = -1.0 / 6402373705728000.0;
 
 // cos x for |x| <= kReducedLimit, with the sine's reduction: cos x = (-1)^q cos r.
-inline double reducedCosine(double x)
+template <typename D> ZARVEX_KERNEL D reducedCosine(D x)
 {
-    const double shifted = shiftedQuotient(x);
-    const double r = reducedArgument(x, shifted);
-    const double r2 = r * r;
-    const double r4 = r2 * r2;
-    const double r8 = r4 * r4;
-    const double e = (kC1 + kC2 * r2) + (kC3 + kC4 * r2) * r4;
-    const double f = (kC5 + kC6 * r2) + (kC7 + kC8 * r2) * r4;
-    const double p = (e + f * r8) + kC9 * (r8 * r8);
+    const D shifted = shiftedQuotient(x);
+    const D r = reducedArgument(x, shifted);
+    const D r2 = r * r;
+    const D r4 = r2 * r2;
+    const D r8 = r4 * r4;
+    const D e = (kC1 + kC2 * r2) + (kC3 + kC4 * r2) * r4;
+    const D f = (kC5 + kC6 * r2) + (kC7 + kC8 * r2) * r4;
+    const D p = (e + f * r8) + kC9 * (r8 * r8);
     return flipByParity(1.0 + r2 * p, shifted);
 }
 
@@ -288,10 +288,9 @@ struct TaylorBase
     double t0, t1, t2, t3, t4, t5;
 };
 
-inline TaylorBase taylorBase(double b)
+// From s = reducedSine(b) and c = reducedCosine(b).
+inline TaylorBase taylorBase(double s, double c)
 {
-    const double s = reducedSine(b);
-    const double c = reducedCosine(b);
     return TaylorBase{s, c, -0.5 * s, c * (-1.0 / 6.0), s * (1.0 / 24.0), c * (1.0 / 120.0)};
 }
 
