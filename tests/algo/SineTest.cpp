@@ -108,24 +108,32 @@ TEST(Sine, Avx2RunOfSeveralVectorsMatchesTheScalarSineOverAwkwardSizes)
     if (!simd::useAvx2())
         GTEST_SKIP() << "no AVX2 on this processor";
     // Four vectors at a time, then one, then single values: lengths around each
-    // step; runs across zero (k = 0 in a first or last lane too), a start from which omega 3 leaves the
-    // reduction's range part-way; zero, negative, subnormal and NaN omegas. From
-    // k0 147000, the first omega crosses pi inside the first group of 32, whose
-    // quotients then differ (elsewhere most groups share one).
-    for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 39, 63, 65, 511, 1023, 1024, 1025})
-        for (int k0 : {0, -1, -7, -16, -20, -31, -32, -1023, -1024, 7, 147000, 22369000, -(1 << 30),
-                       2147483647 - 1100})
-            for (float omega : {2.1368e-5f, -1.4e-3f, 3.0f, 0.0f, -0.0f, 1e-40f, NAN})
-            {
-                std::vector<float> vec(n + 1, -7.0f), ref(n + 1, -7.0f);
-                CLfo::sineRunAvx2(vec.data(), n, k0, omega, -2.5f);
-                for (int j = 0; j < n; ++j)
-                    ref[j] = sine::sine(static_cast<float>(k0 + j) * omega) * -2.5f;
-                for (int j = 0; j < n; ++j)
-                    ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j]))
-                        << "n " << n << " k0 " << k0 << " omega " << omega << " j " << j;
-                EXPECT_EQ(vec[n], -7.0f);
-            }
+    // step and around the polynomial's groups of 64 and 128; runs across zero (k = 0
+    // in a first or last lane too), a start from which omega 3 leaves the
+    // reduction's range part-way; zero, negative, subnormal and NaN omegas, and
+    // omegas for each kind of polynomial group. From k0 147000, the first omega
+    // crosses pi inside the first group of 32, whose quotients then differ
+    // (elsewhere most groups share one). With and without fused multiply-adds.
+    for (bool fma : {true, false})
+    {
+        simd::setFmaAllowed(fma);
+        for (int n : {0,  1,  3,  7,   8,   9,   15,  16,  17,  31,   32,   33,
+                      39, 63, 65, 127, 128, 129, 255, 257, 511, 1023, 1024, 1025})
+            for (int k0 : {0, -1, -7, -16, -20, -31, -32, -1023, -1024, 7, 147000, 22369000, -(1 << 30),
+                           2147483647 - 1100})
+                for (float omega : {2.1368e-5f, 5e-5f, -5e-4f, -1.4e-3f, 3.0f, 0.0f, -0.0f, 1e-40f, NAN})
+                {
+                    std::vector<float> vec(n + 1, -7.0f), ref(n + 1, -7.0f);
+                    CLfo::sineRunAvx2(vec.data(), n, k0, omega, -2.5f);
+                    for (int j = 0; j < n; ++j)
+                        ref[j] = sine::sine(static_cast<float>(k0 + j) * omega) * -2.5f;
+                    for (int j = 0; j < n; ++j)
+                        ASSERT_EQ(bitsOf(vec[j]), bitsOf(ref[j])) << "fma " << fma << " n " << n << " k0 "
+                                                                  << k0 << " omega " << omega << " j " << j;
+                    EXPECT_EQ(vec[n], -7.0f);
+                }
+    }
+    simd::setFmaAllowed(true);
 }
 
 TEST(Sine, Avx2LongRunsMatchTheScalarSineAtEveryRate)
