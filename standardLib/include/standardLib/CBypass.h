@@ -87,7 +87,7 @@ template <typename T> class CBypass : public CDelay<T>
     // samples per channel, *next being the slot its next sample goes to: it writes
     // each call's samples there just before the call, and nothing else. Delays up
     // to length then take their latest samples from there instead of copying them
-    // on every call. rows, length and next must outlive the bypass.
+    // on every call. rows and next must stay valid while the bypass is used.
     void shareInput(const T* const* rows, int length, const int* next)
     {
         flushRecent();
