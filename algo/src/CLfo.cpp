@@ -329,7 +329,7 @@ const float* CLfo::sineCurve(float* out, int n, int k0, float omega, float A, co
     if (known == n)
         return out;
     sineRun(out + known, n - known, k0 + known, omega, A);
-    copyRing(out + known, history, static_cast<unsigned>(k0 + known) & mask, n - known, false);
+    copyRing(out + known, history, (first + static_cast<unsigned>(known)) & mask, n - known, false);
     extended();
     return out;
 }

@@ -120,7 +120,8 @@ taylorSines(float* out, int k, float omega, __m256 vOmega, __m256 vA, __m256d vB
 // The Taylor polynomial of degree 3 in single-precision pairs: each value is a float
 // s and its remainder e (s + e is the polynomial's value, up to roundings), eight
 // lanes to a vector instead of four. For a group whose base b and sin b are at least
-// twice the group's reach from zero:
+// twice the group's reach from zero (and sin b at least 2^-10, so that the sums'
+// larger parts come first whatever the reach):
 // - d = x - b is exact (x lies within half of b of b);
 // - cos b x d is split exactly into p + pe (a fused multiply-add gives pe);
 // - sin b + p is summed exactly into s1 + e1, and s1 + r (r = e1 and the small
@@ -229,19 +230,18 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
 {
     const __m256 vOmega = _mm256_set1_ps(omega);
     const __m256 vA = _mm256_set1_ps(A);
+    // The argument at k0 + j (in long long, as k0 + n may lie just beyond the int range).
+    auto argumentAt = [k0, omega](long long j)
+    { return static_cast<double>(static_cast<float>(k0 + j) * omega); };
     // The shifted quotient of the argument at k0 + j: each group computes only the one
-    // just after its end, the next group's first (in long long, as k0 + n may lie just
-    // beyond the int range).
-    auto quotientAt = [k0, omega](long long j)
-    { return sine::shiftedQuotient(static_cast<double>(static_cast<float>(k0 + j) * omega)); };
+    // just after its end, the next group's first.
+    auto quotientAt = [&argumentAt](long long j) { return sine::shiftedQuotient(argumentAt(j)); };
     int j = 0;
     if constexpr (!MayBeZero)
     {
         // Groups whose arguments lie close enough to the middle one for a Taylor
         // polynomial (the arguments grow or fall with k, so the ends are the furthest).
         const bool useFloatPairs = simd::useAvx2Fma();
-        auto argumentAt = [k0, omega](int i)
-        { return static_cast<double>(static_cast<float>(k0 + i) * omega); };
         const int group = std::fabs(omega) * (kLongTaylorGroup / 2 + 2) <= sine::kTaylorReach3
                               ? kLongTaylorGroup
                               : kTaylorGroup;

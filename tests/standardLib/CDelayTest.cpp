@@ -266,8 +266,8 @@ class EagerBypass : public CDelay<float>
 // The samples kept aside while off reach the ring whatever reads it next: a
 // switch on, a frame, a direct read or write; a new delay or a reset drops them.
 // Checked against the line that writes every sample at once, over long runs of
-// random calls, with delays kept aside and delays too long for that, in a small
-// ring of the bypass's own or in the owner's.
+// random calls, with and without the owner's ring of the input, delays it holds
+// and delays too long for it.
 TEST(CBypass, BehavesAsTheLineWritingEverySampleAtOnce)
 {
     constexpr int kMaxDelay = 3000;
@@ -281,8 +281,7 @@ TEST(CBypass, BehavesAsTheLineWritingEverySampleAtOnce)
     // samples kept aside (delays up to its length; longer ones are kept as without it).
     constexpr int kSharedLength = 1024;
     for (bool shared : {false, true})
-        for (int delay : {1, 7, 100, 1024, CBypass<float>::kRecentCapacity,
-                          CBypass<float>::kRecentCapacity + 1, kMaxDelay})
+        for (int delay : {1, 7, 100, kSharedLength, kSharedLength + 1, 2048, 2049, kMaxDelay})
         {
             CBypass<float> lazy(kChannels, kMaxDelay);
             EagerBypass eager(kChannels, kMaxDelay);

@@ -10,23 +10,14 @@ namespace standardLib
 // left alone. The switch is hard (no ramp).
 //
 // While off, only the last `delay` samples of the ring can ever be read again
-// (switching on reads from write - delay; a new delay clears the ring), so they
-// are kept in a small ring of their own and copied into the line's ring when
-// something reads or writes it. The line's long ring would otherwise be walked
-// on every call, out of the cache, for samples nobody reads. Where the owner keeps
-// the input in a ring of its own anyway (shareInput), they are not copied at all
-// until then.
+// (switching on reads from write - delay; a new delay clears the ring). Where the
+// owner keeps the input in a ring of its own anyway (shareInput), they are taken
+// from there when something reads or writes the line's ring, instead of being
+// written into it on every call, out of the cache, for nobody to read.
 template <typename T> class CBypass : public CDelay<T>
 {
   public:
-    // The longest delay kept in the small ring; longer ones go to the line's ring.
-    static constexpr int kRecentCapacity = 2048;
-
-    CBypass(int channels, int maxDelay)
-        : CDelay<T>(channels, maxDelay)
-        , m_recent(channels, this->m_nMaxDelay < kRecentCapacity ? this->m_nMaxDelay : kRecentCapacity)
-    {
-    }
+    using CDelay<T>::CDelay;
 
     void process(T** in, T** out, int n) override
     {
@@ -40,8 +31,8 @@ template <typename T> class CBypass : public CDelay<T>
         if (n <= 0)
             return;
         const int m = n < this->m_nDelay ? n : this->m_nDelay;
-        if (keepsRecent())
-            writeRecent(in, n - m, m);
+        if (keepsShared())
+            keepShared(m);
         else
             this->write(in, n - m, m);
         if (this->m_nRingLength > 0)
@@ -50,26 +41,25 @@ template <typename T> class CBypass : public CDelay<T>
 
     void processFrame(const T* in, T* out) override
     {
-        flushRecent();
+        flushShared();
         CDelay<T>::processFrame(in, out);
     }
 
     int reset() override
     {
         m_nPending = 0;
-        m_nRecentIndex = 0;
         return CDelay<T>::reset();
     }
 
     void write(T** in, int offset, int n) override
     {
-        flushRecent();
+        flushShared();
         CDelay<T>::write(in, offset, n);
     }
 
     void read(T** out, int offset, int n) override
     {
-        flushRecent();
+        flushShared();
         CDelay<T>::read(out, offset, n);
     }
 
@@ -77,9 +67,9 @@ template <typename T> class CBypass : public CDelay<T>
     void setBypassed(bool on)
     {
         // While on, process writes straight into the line's ring: the samples kept
-        // aside go there first (a shared ring still holds exactly them now).
+        // aside go there first (the shared ring still holds exactly them now).
         if (on)
-            flushRecent();
+            flushShared();
         m_bBypassed = on;
     }
 
@@ -90,7 +80,7 @@ template <typename T> class CBypass : public CDelay<T>
     // on every call. rows and next must stay valid while the bypass is used.
     void shareInput(const T* const* rows, int length, const int* next)
     {
-        flushRecent();
+        flushShared();
         m_pSharedRows = rows;
         m_nSharedLength = length > 0 ? length : 0;
         m_pSharedNext = next;
@@ -98,54 +88,32 @@ template <typename T> class CBypass : public CDelay<T>
     bool isBypassed() const { return m_bBypassed; }
 
   private:
-    bool sharesInput() const { return m_pSharedRows != nullptr; }
-    // The ring's length (0 without storage) bounds the delays it can hold.
-    bool keepsRecent() const
+    // The shared ring's length bounds the delays it can hold.
+    bool keepsShared() const
     {
-        const int capacity = sharesInput() ? m_nSharedLength : m_recent.columnCount();
-        return this->m_nDelay > 0 && this->m_nDelay <= capacity;
+        return m_pSharedRows != nullptr && this->m_nDelay > 0 && this->m_nDelay <= m_nSharedLength;
     }
 
-    // Appends n samples per channel from in[c] + offset to the small ring, whose
-    // length is the delay (a shared ring has them already), and advances the
-    // line's write index as write does.
-    void writeRecent(T** in, int offset, int n)
+    // The latest n samples, which the shared ring holds, are kept aside; the line's
+    // write index advances as write does.
+    void keepShared(int n)
     {
         const int length = this->m_nDelay;
-        if (sharesInput())
-        {
-            m_nPending = m_nPending + n < length ? m_nPending + n : length;
-            this->m_nWriteIndex = (this->m_nWriteIndex + n) % this->m_nRingLength;
-            return;
-        }
-        T** recent = m_recent.rows();
-        int left = n;
-        while (left > 0)
-        {
-            const int room = length - m_nRecentIndex;
-            const int k = left < room ? left : room;
-            for (int c = 0; c < this->m_nInputs; ++c)
-                std::memcpy(recent[c] + m_nRecentIndex, in[c] + offset, sizeof(T) * k);
-            m_nRecentIndex = m_nRecentIndex + k == length ? 0 : m_nRecentIndex + k;
-            offset += k;
-            left -= k;
-        }
         m_nPending = m_nPending + n < length ? m_nPending + n : length;
         this->m_nWriteIndex = (this->m_nWriteIndex + n) % this->m_nRingLength;
     }
 
-    // Copies the samples kept aside since the last copy (the latest of the small
-    // or the shared ring) into the line's ring, just before its write index.
-    void flushRecent()
+    // Copies the samples kept aside since the last copy (the shared ring's latest)
+    // into the line's ring, just before its write index.
+    void flushShared()
     {
         if (m_nPending == 0)
             return;
-        const bool shared = sharesInput();
-        const int length = shared ? m_nSharedLength : this->m_nDelay;
+        const int length = m_nSharedLength;
         const int ringLength = this->m_nRingLength;
-        const T* const* recent = shared ? m_pSharedRows : m_recent.rows();
+        const T* const* recent = m_pSharedRows;
         T** ring = this->m_ring.rows();
-        int from = (shared ? *m_pSharedNext : m_nRecentIndex) - m_nPending;
+        int from = *m_pSharedNext - m_nPending;
         if (from < 0)
             from += length;
         int to = this->m_nWriteIndex - m_nPending;
@@ -167,10 +135,7 @@ template <typename T> class CBypass : public CDelay<T>
     }
 
     bool m_bBypassed = false;
-    CBuffer2D<T> m_recent;
-    // Next slot of the small ring, and how many of its (or the shared ring's)
-    // latest samples the line's ring lacks.
-    int m_nRecentIndex = 0;
+    // How many of the shared ring's latest samples the line's ring lacks.
     int m_nPending = 0;
     const T* const* m_pSharedRows = nullptr;
     int m_nSharedLength = 0;
