@@ -38,6 +38,15 @@ int rowMiddle(int row)
     return kMenuY + 1 + row * 16 + 8;
 }
 
+// Ardour makes and destroys windows of its own while the driver walks the tree:
+// a window gone between the listing and the query is no fault of the editor's,
+// and Xlib's default handler would end the driver. Each call below that meets
+// such an error reports failure instead, so a vanished editor still fails.
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 struct Geometry
 {
     int x = 0; // on the root window
@@ -52,7 +61,8 @@ bool geometry(Display* display, Window window, Geometry& out)
     if (!XGetWindowAttributes(display, window, &attributes))
         return false;
     Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &out.x, &out.y, &child);
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &out.x, &out.y, &child))
+        return false;
     out.width = attributes.width;
     out.height = attributes.height;
     return attributes.map_state == IsViewable;
@@ -216,6 +226,7 @@ int main(int argc, char** argv)
         std::printf("FAILED: cannot open the X display\n");
         return 1;
     }
+    XSetErrorHandler(ignoreErrors);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
     {
