@@ -118,20 +118,19 @@ taylorSines(float* out, int k, float omega, __m256 vOmega, __m256 vA, __m256d vB
 }
 
 // The Taylor polynomial of degree 3 in single-precision pairs: each value is a float
-// s and its remainder e (s + e is the polynomial's value, up to roundings), eight
+// s1 and a remainder r (s1 + r is the polynomial's value, up to roundings), eight
 // lanes to a vector instead of four. For a group whose base b and sin b are at least
-// twice the group's reach from zero (and sin b at least 2^-10, so that the sums'
-// larger parts come first whatever the reach):
+// twice the group's reach from zero (and sin b at least 2^-10, so that the sum's
+// larger part comes first whatever the reach):
 // - d = x - b is exact (x lies within half of b of b);
 // - cos b x d is split exactly into p + pe (a fused multiply-add gives pe);
-// - sin b + p is summed exactly into s1 + e1, and s1 + r (r = e1 and the small
-//   terms) into s + e: each sum's larger part comes first;
+// - sin b + p is summed exactly into s1 + e1, and r is e1 and the small terms;
 // - the small terms' roundings add below 2^-40.5 (the d^2 term's three roundings
 //   below 2^-41.2 of it), the truncation is below 2^-40, and sin b's and
 //   reducedSine's own errors below 2^-43.9 each:
-// so s + e is within 2^-39.1 of reducedSine's value, and s (the float nearest to
-// s + e) is its float too whenever s + e less and plus kFloatTaylorBound, four times
-// that, round to the same float.
+// so s1 + r is within 2^-39.1 of reducedSine's value, and the float of s1 + r is
+// its float too whenever s1 + r less and plus kFloatTaylorBound, four times that,
+// round to the same float (r less and plus the bound round by under 2^-42).
 constexpr float kFloatTaylorBound = 0x1p-37f;
 // Vectors whose steps are interleaved (groups are whole multiples of them).
 constexpr int kFloatTaylorPipelined = 4;
@@ -180,7 +179,7 @@ floatTaylorSines(float* out, int group, int k, float omega, float A, const Float
     {
         // P vectors' values, then their checks: the vectors' chains of dependent
         // steps side by side.
-        __m256 s[P], e[P];
+        __m256 s1[P], r[P];
 #pragma GCC unroll 4
         for (int h = 0; h < P; ++h)
         {
@@ -198,22 +197,21 @@ floatTaylorSines(float* out, int group, int k, float omega, float A, const Float
             const __m256 d = _mm256_sub_ps(x, b);
             const __m256 p = _mm256_mul_ps(cHi, d);
             const __m256 pe = _mm256_fmsub_ps(cHi, d, p);
-            const __m256 s1 = _mm256_add_ps(sHi, p);
-            const __m256 e1 = _mm256_sub_ps(p, _mm256_sub_ps(s1, sHi));
+            s1[h] = _mm256_add_ps(sHi, p);
+            const __m256 e1 = _mm256_sub_ps(p, _mm256_sub_ps(s1[h], sHi));
             const __m256 low = _mm256_add_ps(_mm256_fmadd_ps(cLo, d, pe), sLo);
             const __m256 small = _mm256_fmadd_ps(_mm256_mul_ps(d, d), _mm256_fmadd_ps(t3, d, t2), low);
-            const __m256 r = _mm256_add_ps(e1, small);
-            s[h] = _mm256_add_ps(s1, r);
-            e[h] = _mm256_sub_ps(r, _mm256_sub_ps(s[h], s1));
+            r[h] = _mm256_add_ps(e1, small);
         }
 #pragma GCC unroll 4
         for (int h = 0; h < P; ++h)
         {
-            _mm256_storeu_ps(out + j + 8 * h, _mm256_mul_ps(s[h], vA));
-            // s + e less and plus the bound round to the same float (then s): so
-            // does everything between them.
-            const __m256 low = _mm256_add_ps(s[h], _mm256_sub_ps(e[h], bound));
-            const __m256 high = _mm256_add_ps(s[h], _mm256_add_ps(e[h], bound));
+            _mm256_storeu_ps(out + j + 8 * h, _mm256_mul_ps(_mm256_add_ps(s1[h], r[h]), vA));
+            // s1 + r less and plus the bound round to the same float: so does
+            // everything between them (rounding is monotonic), the float stored
+            // and the full sine's among them.
+            const __m256 low = _mm256_add_ps(s1[h], _mm256_sub_ps(r[h], bound));
+            const __m256 high = _mm256_add_ps(s1[h], _mm256_add_ps(r[h], bound));
             const int sure = _mm256_movemask_ps(
                 _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high))));
             if (__builtin_expect(sure != 0xFF, 0))
