@@ -23,7 +23,8 @@ CDelayLineFX::CDelayLineFX(float sampleRate, int chunkLength, int channels, floa
     , m_blendWriteFrames(chunkLength > 0 ? chunkLength : 1)
     , m_readPositions(chunkLength > 0 ? chunkLength : 1)
     , m_blockShared(chunkLength / 8 + 1)
-    , m_blockStarts(chunkLength / 8 + 1)
+    , m_blockStretches(chunkLength / 8 + 1)
+    , m_stretches(chunkLength / 8 + 1)
     , m_readFracs(chunkLength > 0 ? chunkLength : 1)
     , m_readFrames(chunkLength > 0 ? chunkLength : 1)
     , m_readKinds(chunkLength / 8 + 1)
@@ -91,8 +92,9 @@ delayline::CoreState CDelayLineFX::coreState()
                                 m_delayedState.data(),
                                 m_feedbackState.data(),
                                 {m_writeFrames.data(), m_readPositions.data(), m_blendReadFrames.data(),
-                                 m_blendWriteFrames.data(), m_blockShared.data(), m_blockStarts.data(),
-                                 m_readFracs.data(), m_readFrames.data(), m_readKinds.data()},
+                                 m_blendWriteFrames.data(), m_blockShared.data(), m_blockStretches.data(),
+                                 m_stretches.data(), m_readFracs.data(), m_readFrames.data(),
+                                 m_readKinds.data()},
                                 m_fWet,
                                 m_fDry,
                                 m_fDelayedGain,

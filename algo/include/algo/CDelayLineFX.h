@@ -93,7 +93,8 @@ class CDelayLineFX
     std::vector<int> m_blendWriteFrames;
     std::vector<float> m_readPositions;
     std::vector<int> m_blockShared;
-    std::vector<delayline::BlockStart> m_blockStarts;
+    std::vector<int> m_blockStretches;
+    std::vector<delayline::Stretch> m_stretches;
     // The reads of an oscillator row several channels share, judged once for them.
     std::vector<float> m_readFracs;
     std::vector<int> m_readFrames;

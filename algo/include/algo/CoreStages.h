@@ -22,17 +22,28 @@ struct ChannelState
 // frame and read position (before the oscillator value is added), the blend
 // ring's read and write frames; and per block of lanes whether they let the block
 // go by vector.
-// A block of lanes inside a stretch where every position counts on by one: its
-// first frames, and its read positions as the stretch's first one plus whole
-// numbers. With few channels a run computes such a block's positions from this
-// instead of writing them out for every sample and reading them back.
+// A stretch of a run where every position counts on by one: its first sample's
+// frames and read position. With few channels a run computes the positions of the
+// stretch's whole blocks from this instead of writing them out for every sample
+// and reading them back.
+struct Stretch
+{
+    int blendReadFrame;
+    int blendWriteFrame;
+    int writeFrame;
+    // The run's sample the stretch starts at.
+    int firstSample;
+    // The read position before that sample's step (each sample adds 1 first).
+    float readPosition;
+};
+
+// A block's first frames, as a stretch gives them; offset: samples from the
+// stretch's start to the block's.
 struct BlockStart
 {
     int blendReadFrame;
     int blendWriteFrame;
     int writeFrame;
-    // Samples from the stretch's start to the block's; -1: the block's positions
-    // are in the rows.
     int offset;
     float stretchReadPosition;
 };
@@ -44,13 +55,24 @@ struct RunPositions
     int* blendReadFrames;
     int* blendWriteFrames;
     int* blockShared;
-    BlockStart* blockStarts;
+    // Per block: its stretch in `stretches`, or -1 when its positions are in the rows.
+    int* blockStretches;
+    Stretch* stretches;
     // The modulated reads of one oscillator row, for the channels that share it:
     // per sample the fraction and the first frame; per block how it reads
     // (kReadSampleBySample, kReadPairs at the block's first frame, kReadGather).
     float* readFracs;
     int* readFrames;
     int* readKinds;
+
+    // Block b's first frames (of width lanes), for a block with a stretch.
+    ZARVEX_KERNEL BlockStart startOf(int b, int width) const
+    {
+        const Stretch& s = stretches[blockStretches[b]];
+        const int offset = width * b - s.firstSample;
+        return BlockStart{s.blendReadFrame + offset, s.blendWriteFrame + offset, s.writeFrame + offset,
+                          offset, s.readPosition};
+    }
 };
 
 enum ReadKind

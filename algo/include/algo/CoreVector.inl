@@ -19,12 +19,49 @@
 namespace
 {
 
+// Marks the blocks [from, to) of V::kWidth samples, whose positions are in the
+// rows, by whether those allow the vector path: both rings' writes and the blend
+// reads run on by one without a wrap, and the blend reads lie before its writes.
+// onDemand: the blocks also say they have no stretch.
+template <typename V>
+ZARVEX_PATH_TARGET void markVectorBlocks(const delayline::CoreState& core, int from, int to, bool onDemand)
+{
+    constexpr int W = V::kWidth;
+    const int L = core.modulated.getRingLength();
+    const int M = core.blend.getRingLength();
+    const delayline::RunPositions& pos = core.positions;
+    const typename V::I step = V::steps();
+    for (int b = from; b < to; ++b)
+    {
+        if (onDemand)
+            pos.blockStretches[b] = -1;
+        const int k = W * b;
+        const int write = pos.writeFrames[k];
+        const int blendRead = pos.blendReadFrames[k];
+        const int blendWrite = pos.blendWriteFrames[k];
+        bool ok = write + W - 1 < L && blendWrite + W - 1 < M && blendRead + W - 1 < M;
+        if (ok)
+            ok = V::all((V::loadInts(pos.writeFrames + k) == write + step) &
+                        (V::loadInts(pos.blendReadFrames + k) == blendRead + step) &
+                        (V::loadInts(pos.blendWriteFrames + k) == blendWrite + step));
+        if (ok)
+        {
+            int lag = blendWrite - blendRead;
+            if (lag < 0)
+                lag += M;
+            ok = lag == 0 || lag >= W;
+        }
+        pos.blockShared[b] = ok ? 1 : 0;
+    }
+}
+
 // Fills core.positions for the next run samples, advancing both lines' shared
 // positions as run ticks do. onDemand: the whole blocks of a stretch get a
-// BlockStart instead of their positions (worth it when few channels read them).
-// Returns how many blocks it left for markVectorBlocks to judge.
+// stretch record instead of their positions (worth it when few channels read them).
+// Every block of the run is marked for the vector path: those inside a stretch
+// here, the others by markVectorBlocks once their positions are filled.
 template <typename V>
-ZARVEX_PATH_TARGET int fillRunPositions(delayline::CoreState& core, int run, bool onDemand)
+ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bool onDemand)
 {
     const int M = core.blend.getRingLength();
     const int L = core.modulated.getRingLength();
@@ -37,20 +74,16 @@ ZARVEX_PATH_TARGET int fillRunPositions(delayline::CoreState& core, int run, boo
     int* writeFrames = core.positions.writeFrames;
     float* readPositions = core.positions.readPositions;
     int* blockShared = core.positions.blockShared;
-    delayline::BlockStart* blockStarts = core.positions.blockStarts;
+    int* blockStretches = core.positions.blockStretches;
+    delayline::Stretch* stretches = core.positions.stretches;
+    int stretchCount = 0;
     constexpr int W = V::kWidth;
-    // A block that lies in one of the stretches below is judged here; any other
-    // is left to markVectorBlocks.
-    for (int b = 0; b < run / W; ++b)
-    {
-        blockShared[b] = -1;
-        blockStarts[b].offset = -1;
-    }
+    // The blocks from `unmarked` on are not marked yet.
+    int unmarked = 0;
     // Without glides (the usual case) the ticks' steps reduce to counting on.
     // Between two wraps, and while the read position stays inside one binade of at
     // least 1 (where adding 1 is exact), every position is the start plus a whole
     // number: those stretches are filled in one go.
-    int judged = 0;
     int k = 0;
     if (mod.glideCounter == 0 && blend.glideCounter == 0)
     {
@@ -94,22 +127,19 @@ ZARVEX_PATH_TARGET int fillRunPositions(delayline::CoreState& core, int run, boo
                 endBlock = endBlock > firstBlock ? endBlock : firstBlock;
                 for (int b = firstBlock; b < endBlock; ++b)
                     blockShared[b] = shared;
-                judged += endBlock - firstBlock;
                 // Samples [k + skipFrom, k + skipTo) are the whole blocks left to
-                // their BlockStart.
+                // the stretch's record.
                 int skipFrom = m;
                 int skipTo = m;
                 if (onDemand && endBlock > firstBlock)
                 {
                     skipFrom = W * firstBlock - k;
                     skipTo = W * endBlock - k;
+                    stretches[stretchCount] = delayline::Stretch{blend.readIndex, blend.writeIndex,
+                                                                 mod.writeIndex, k, mod.readPosition};
                     for (int b = firstBlock; b < endBlock; ++b)
-                    {
-                        const int offset = W * b - k;
-                        blockStarts[b] =
-                            delayline::BlockStart{blend.readIndex + offset, blend.writeIndex + offset,
-                                                  mod.writeIndex + offset, offset, mod.readPosition};
-                    }
+                        blockStretches[b] = stretchCount;
+                    ++stretchCount;
                 }
                 // A vector of lanes at a time, then the rest, around the skipped blocks.
                 const typename V::I step = V::steps();
@@ -147,6 +177,12 @@ ZARVEX_PATH_TARGET int fillRunPositions(delayline::CoreState& core, int run, boo
                     mod.writeIndex = 0;
                 mod.readPosition = mod.readPosition + static_cast<float>(m);
                 k += m;
+                // The blocks between the last stretch's and this one's are filled now.
+                if (endBlock > firstBlock)
+                {
+                    markVectorBlocks<V>(core, unmarked, firstBlock, onDemand);
+                    unmarked = endBlock;
+                }
                 continue;
             }
             blendReadFrames[k] = blend.readIndex;
@@ -171,48 +207,14 @@ ZARVEX_PATH_TARGET int fillRunPositions(delayline::CoreState& core, int run, boo
     }
     core.blend.positions() = blend;
     core.modulated.positions() = mod;
-    return run / W - judged;
-}
-
-// Marks the blocks of V::kWidth samples whose shared positions allow the vector
-// path: both rings' writes and the blend reads run on by one without a wrap, and
-// the blend reads lie before its writes. Blocks fillRunPositions judged keep its mark.
-template <typename V> ZARVEX_PATH_TARGET void markVectorBlocks(const delayline::CoreState& core, int run)
-{
-    constexpr int W = V::kWidth;
-    const int L = core.modulated.getRingLength();
-    const int M = core.blend.getRingLength();
-    const delayline::RunPositions& pos = core.positions;
-    const typename V::I step = V::steps();
-    for (int b = 0; b < run / W; ++b)
-    {
-        if (pos.blockShared[b] >= 0)
-            continue;
-        const int k = W * b;
-        const int write = pos.writeFrames[k];
-        const int blendRead = pos.blendReadFrames[k];
-        const int blendWrite = pos.blendWriteFrames[k];
-        bool ok = write + W - 1 < L && blendWrite + W - 1 < M && blendRead + W - 1 < M;
-        if (ok)
-            ok = V::all((V::loadInts(pos.writeFrames + k) == write + step) &
-                        (V::loadInts(pos.blendReadFrames + k) == blendRead + step) &
-                        (V::loadInts(pos.blendWriteFrames + k) == blendWrite + step));
-        if (ok)
-        {
-            int lag = blendWrite - blendRead;
-            if (lag < 0)
-                lag += M;
-            ok = lag == 0 || lag >= W;
-        }
-        pos.blockShared[b] = ok ? 1 : 0;
-    }
+    markVectorBlocks<V>(core, unmarked, run / W, onDemand);
 }
 
 // How block b of a channel on the oscillator row `values` reads the modulated
 // ring: frac and the first frames i of its lanes, and whether by consecutive
 // pairs, by gathers or (returned as kReadSampleBySample) not by vector at all.
 // It depends on the row and the shared positions only, not on the channel.
-// OnDemand: blocks may have their positions in a BlockStart (else all are in the rows).
+// OnDemand: blocks may have their positions in a stretch record (else all are in the rows).
 template <typename V, bool OnDemand>
 ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
                                                const delayline::Mix<typename V::F>& p, const float* values,
@@ -227,8 +229,8 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
     const int k = W * b;
     const F zero = F{};
     const typename V::I step = V::steps();
-    const delayline::BlockStart& start = pos.blockStarts[b];
-    const bool computed = OnDemand && start.offset >= 0;
+    const bool computed = OnDemand && pos.blockStretches[b] >= 0;
+    const delayline::BlockStart start = computed ? pos.startOf(b, W) : delayline::BlockStart{};
     const int write = computed ? start.writeFrame : pos.writeFrames[k];
     const F readPosition = computed ? start.stretchReadPosition + V::toFloat((start.offset + 1) + step)
                                     : V::load(pos.readPositions + k);
@@ -365,9 +367,9 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
         while (kind != delayline::kReadSampleBySample)
         {
             const int k = W * b;
-            // A block of a stretch left to its BlockStart: its positions count on from it.
-            const delayline::BlockStart& start = pos.blockStarts[b];
-            const bool computed = OnDemand && start.offset >= 0;
+            // A block of a stretch left to its record: its positions count on from it.
+            const bool computed = OnDemand && pos.blockStretches[b] >= 0;
+            const delayline::BlockStart start = computed ? pos.startOf(b, W) : delayline::BlockStart{};
             F a[Count];
             F bNext[Count];
             if (kind == delayline::kReadPairs)
@@ -432,9 +434,9 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
             break;
         // Block b goes sample by sample.
         const int k = W * b;
-        const delayline::BlockStart& start = pos.blockStarts[b];
-        if (OnDemand && start.offset >= 0)
+        if (OnDemand && pos.blockStretches[b] >= 0)
         {
+            const delayline::BlockStart start = pos.startOf(b, W);
             // The sample steps read the block's positions from the rows.
             for (int l = 0; l < W; ++l)
             {
@@ -488,8 +490,7 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
     {
         const int run = core.modulated.beginRun(n, n - i0);
         const bool onDemand = positionsOnDemand && core.channels <= 2;
-        if (fillRunPositions<V>(core, run, onDemand) > 0)
-            markVectorBlocks<V>(core, run);
+        fillRunPositions<V>(core, run, onDemand);
         // Channels on one oscillator row go through the blocks in pairs (wherever
         // they are in the layout): a row that more than two of them share has its
         // reads judged once for them all, a pair alone on its row judges them as it
