@@ -55,7 +55,8 @@ struct RunPositions
     int* blendReadFrames;
     int* blendWriteFrames;
     int* blockShared;
-    // Per block: its stretch in `stretches`, or -1 when its positions are in the rows.
+    // Per block, in runs that compute positions on demand: its stretch in
+    // `stretches`, or -1 when its positions are in the rows.
     int* blockStretches;
     Stretch* stretches;
     // The modulated reads of one oscillator row, for the channels that share it:
