@@ -206,12 +206,12 @@ floatTaylorSines(float* out, int group, int k, float omega, float A, const Float
 #pragma GCC unroll 4
         for (int h = 0; h < P; ++h)
         {
-            _mm256_storeu_ps(out + j + 8 * h, _mm256_mul_ps(_mm256_add_ps(s1[h], r[h]), vA));
             // s1 + r less and plus the bound round to the same float: so does
-            // everything between them (rounding is monotonic), the float stored
-            // and the full sine's among them.
+            // everything between them (rounding is monotonic), the full sine's
+            // among them; that float is the one stored.
             const __m256 low = _mm256_add_ps(s1[h], _mm256_sub_ps(r[h], bound));
             const __m256 high = _mm256_add_ps(s1[h], _mm256_add_ps(r[h], bound));
+            _mm256_storeu_ps(out + j + 8 * h, _mm256_mul_ps(low, vA));
             const int sure = _mm256_movemask_ps(
                 _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high))));
             if (__builtin_expect(sure != 0xFF, 0))
