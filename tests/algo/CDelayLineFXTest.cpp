@@ -3,12 +3,15 @@
 #include "algo/FloatMode.h"
 #include "algo/Simd.h"
 
+#include "SixteenLanes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -408,16 +411,57 @@ TEST(CDelayLineFX, ReadPositionsWithLongFractionsKeepTheirStepByStepRounding)
 
 namespace
 {
-using Process = void (CDelayLineFX::*)(float**, float**, int);
+using Process = void (*)(CDelayLineFX&, float**, float**, int);
 
 struct VectorPath
 {
     const char* name;
+    // The test's name for it.
+    const char* label;
     bool (*available)();
     Process process;
 };
 
+// How a test's parameter shows in its name in test listings.
+void PrintTo(const VectorPath& path, std::ostream* os)
+{
+    *os << path.name;
+}
+
+bool always()
+{
+    return true;
+}
+
+void avx2(CDelayLineFX& core, float** in, float** out, int n)
+{
+    core.processAvx2(in, out, n);
+}
+
+void avx512(CDelayLineFX& core, float** in, float** out, int n)
+{
+    core.processAvx512(in, out, n);
+}
+
+// Sixteen lanes as the AVX-512 path runs them, and with the choices the AVX2
+// path makes: positions on demand for one or two channels, reads judged once for
+// the channels that share a row.
+void sixteenLanes(CDelayLineFX& core, float** in, float** out, int n)
+{
+    processSixteenLanes(core, in, out, n, false, false);
+}
+
+void sixteenLanesOnDemandShared(CDelayLineFX& core, float** in, float** out, int n)
+{
+    processSixteenLanes(core, in, out, n, true, true);
+}
+
 class EveryVectorPath : public ::testing::TestWithParam<VectorPath>
+{
+};
+
+// The vector paths that compute a stretch's positions for one or two channels.
+class PositionsOnDemand : public ::testing::TestWithParam<VectorPath>
 {
 };
 
@@ -474,7 +518,7 @@ void expectSameStreams(CDelayLineFX& fast, Process process, CDelayLineFX& plain,
     {
         beforeCall(call, calls);
         in.fillNoise(seed);
-        (fast.*process)(in.ptr.data(), outFast.ptr.data(), n);
+        process(fast, in.ptr.data(), outFast.ptr.data(), n);
         plain.processScalar(in.ptr.data(), outPlain.ptr.data(), n);
         const int done = n < 1024 ? n : 1024;
         for (int c = 0; c < channels; ++c)
@@ -517,6 +561,38 @@ TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
                     },
                     std::string(path.name) + " channels " + std::to_string(channels) + " shape " +
                         std::to_string(shape)));
+            }
+}
+
+TEST_P(EveryVectorPath, BlendDelaysShorterThanABlockMatchTheScalarPath)
+{
+    const VectorPath& path = GetParam();
+    if (!path.available())
+        GTEST_SKIP() << "no " << path.name << " on this processor";
+    // The blend line read 4 and 11 samples behind its writes, less than a block of
+    // eight or of sixteen: those blocks' blend reads would need the same block's
+    // writes, so they go sample by sample. One channel, two, and six on one phase.
+    for (int channels : {1, 2, 6})
+        for (float blendMs : {0.1f, 0.25f})
+            for (int n : {7, 16, 33, 1024})
+            {
+                CDelayLineFX fast(44100.0f, 1024, channels, 50.0f, 0.0f),
+                    plain(44100.0f, 1024, channels, 50.0f, 0.0f);
+                for (CDelayLineFX* core : {&fast, &plain})
+                {
+                    setUp(*core);
+                    core->setBlendDelay(blendMs);
+                    core->setBlendGain(0.3f);
+                    core->setLfoRate(0.15f);
+                    core->setLfoDepth(0.7f);
+                    core->setFeedback(0.795f);
+                    core->setWet(0.68f);
+                    core->setDelayTime(3.1f);
+                }
+                ASSERT_NO_FATAL_FAILURE(expectSameStreams(
+                    fast, path.process, plain, channels, n, 12000, 3, [](int, int) {},
+                    std::string(path.name) + " channels " + std::to_string(channels) + " blend " +
+                        std::to_string(blendMs) + " ms"));
             }
 }
 
@@ -575,11 +651,12 @@ TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
             }
 }
 
-TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
+TEST_P(PositionsOnDemand, OneAndTwoChannelsMatchTheScalarPath)
 {
-    if (!simd::useAvx2())
-        GTEST_SKIP() << "no AVX2 on this processor";
-    // With one or two channels the AVX2 path computes the positions of a stretch's
+    const VectorPath& path = GetParam();
+    if (!path.available())
+        GTEST_SKIP() << "no " << path.name << " on this processor";
+    // With one or two channels the vector path computes the positions of a stretch's
     // whole blocks. Calls of every awkward length; a slow sweep (reads of
     // consecutive frames), a fast one (reads crossing whole samples) and one
     // deeper than the base delay (values held at its limits); stereo on two
@@ -618,14 +695,14 @@ TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
                             core->setChannelPhase(layout.secondPhase, 1);
                     }
                     ASSERT_NO_FATAL_FAILURE(expectSameStreams(
-                        fast, &CDelayLineFX::processAvx2, plain, channels, n, 15000, 5,
+                        fast, path.process, plain, channels, n, 15000, 5,
                         [&](int call, int calls)
                         {
                             if (call == calls / 3 || call == 2 * calls / 3)
                                 for (CDelayLineFX* core : {&fast, &plain})
                                     core->setDelayTime(call == calls / 3 ? 0.1f : sweep.delay);
                         },
-                        "channels " + std::to_string(channels) + " phase " +
+                        std::string(path.name) + " channels " + std::to_string(channels) + " phase " +
                             std::to_string(layout.secondPhase) + " rate " + std::to_string(sweep.rate) +
                             " shape " + std::to_string(shape)));
                     EXPECT_EQ(fast.blendLine().getReadIndex(), plain.blendLine().getReadIndex());
@@ -633,11 +710,19 @@ TEST(CDelayLineFX, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, EveryVectorPath,
-                         ::testing::Values(VectorPath{"AVX2", simd::useAvx2, &CDelayLineFX::processAvx2},
-                                           VectorPath{"AVX-512", simd::useAvx512,
-                                                      &CDelayLineFX::processAvx512}),
-                         [](const auto& info)
-                         { return std::string(info.param.name == std::string("AVX2") ? "Avx2" : "Avx512"); });
+                         ::testing::Values(VectorPath{"AVX2", "Avx2", simd::useAvx2, avx2},
+                                           VectorPath{"AVX-512", "Avx512", simd::useAvx512, avx512},
+                                           VectorPath{"sixteen lanes", "SixteenLanes", always, sixteenLanes},
+                                           VectorPath{"sixteen lanes, positions on demand, shared reads",
+                                                      "SixteenLanesOnDemandShared", always,
+                                                      sixteenLanesOnDemandShared}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(Paths, PositionsOnDemand,
+                         ::testing::Values(VectorPath{"AVX2", "Avx2", simd::useAvx2, avx2},
+                                           VectorPath{"sixteen lanes", "SixteenLanes", always,
+                                                      sixteenLanesOnDemandShared}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 #if ZARVEX_HAVE_FLOAT_MODE
 TEST(CDelayLineFX, TailsDecayToZeroAndTheCallersFloatModeComesBack)

@@ -64,11 +64,11 @@ class CDelayLineFX
     float getFeedback() const { return m_fFeedback; }
     CFracDLinear& modulatedLine() { return m_modulatedLine; }
     CDelayPhaseBlend& blendLine() { return m_blendLine; }
-
-  private:
-    // What the vector paths work on, with this call's parameters.
+    // What the vector paths work on together, with this call's parameters: the
+    // lines, the one-sample states and the scratch of a run's positions.
     delayline::CoreState coreState();
 
+  private:
     float m_fWet = 0.0f;
     float m_fDry = 1.0f;
     int m_nChannels;
