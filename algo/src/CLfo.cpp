@@ -337,7 +337,9 @@ const float* CLfo::sineCurve(float* out, int n, int k0, float omega, float A, co
 void CLfo::sineRun(float* out, int n, int k0, float omega, float A)
 {
 #if ZARVEX_HAVE_AVX512_PATH
-    if (simd::useAvx512())
+    // Slow sweeps go by the AVX2 run's float pairs, fewer and narrower steps per
+    // value than the sixteen-lane run's full double-precision sine.
+    if (simd::useAvx512() && !sineRunAvx2TakesFloatPairs(omega))
     {
         sineRunAvx512(out, n, k0, omega, A);
         return;

@@ -322,6 +322,11 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
 }
 } // namespace
 
+bool CLfo::sineRunAvx2TakesFloatPairs(float omega)
+{
+    return simd::useAvx2Fma() && std::fabs(omega) * (kTaylorGroup / 2 + 2) <= sine::kTaylorReach3;
+}
+
 ZARVEX_TARGET_AVX2 void CLfo::sineRunAvx2(float* out, int n, int k0, float omega, float A)
 {
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -447,6 +452,11 @@ ZARVEX_TARGET_AVX2 void CLfo::triangleRunAvx2(float* out, int n, int position, i
 }
 
 #else
+
+bool CLfo::sineRunAvx2TakesFloatPairs(float)
+{
+    return false;
+}
 
 void CLfo::triangleRunAvx2(float* out, int n, int position, int offset, int T, int H, float slope)
 {

@@ -207,6 +207,23 @@ TEST(Sine, VectorTriangleMatchesTheScalarCurve)
         }
 }
 
+TEST(Sine, SlowSweepsTakeTheFloatPairsWhereFusedMultiplyAddsRun)
+{
+    if (!simd::useAvx2Fma())
+        GTEST_SKIP() << "no AVX2 with fused multiply-adds on this processor";
+    // The oscillator's steps at 48 kHz: the float pairs (which AVX-512 processors
+    // take instead of their own full sine) up to about half a hertz.
+    auto step = [](float hz) { return 6.2831855f / 48000.0f * hz; };
+    for (float hz : {0.01f, 0.2f, 0.45f})
+        EXPECT_TRUE(CLfo::sineRunAvx2TakesFloatPairs(step(hz))) << hz << " Hz";
+    for (float hz : {0.6f, 2.0f, 10.0f})
+        EXPECT_FALSE(CLfo::sineRunAvx2TakesFloatPairs(step(hz))) << hz << " Hz";
+    EXPECT_TRUE(CLfo::sineRunAvx2TakesFloatPairs(-step(0.2f)));
+    simd::setFmaAllowed(false);
+    EXPECT_FALSE(CLfo::sineRunAvx2TakesFloatPairs(step(0.2f)));
+    simd::setFmaAllowed(true);
+}
+
 TEST(Sine, Avx512RunMatchesTheScalarSineBitForBit)
 {
     if (!simd::useAvx512())

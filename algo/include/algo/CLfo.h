@@ -68,6 +68,10 @@ class CLfo
     static void sineRun(float* out, int n, int k0, float omega, float A);
     static void sineRunAvx2(float* out, int n, int k0, float omega, float A);
     static void sineRunAvx512(float* out, int n, int k0, float omega, float A);
+    // True when sineRunAvx2 takes its float-pair polynomial for the groups of a run
+    // with step omega (slow sweeps on processors with fused multiply-adds), as long
+    // as the groups' arguments stay close enough together.
+    static bool sineRunAvx2TakesFloatPairs(float omega);
     // The triangle's value at position (0..T-1) of a curve offset by offset.
     static float triangleValue(int position, int offset, int T, int H, float slope)
     {
