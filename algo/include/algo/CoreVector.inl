@@ -215,15 +215,14 @@ ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bo
 // pairs, by gathers or (returned as kReadSampleBySample) not by vector at all.
 // It depends on the row and the shared positions only, not on the channel.
 // OnDemand: blocks may have their positions in a stretch record (else all are in the rows).
+// pos: the run's positions; L: the modulated ring's length.
 template <typename V, bool OnDemand>
-ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::CoreState& core,
+ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::RunPositions& pos, int L,
                                                const delayline::Mix<typename V::F>& p, const float* values,
                                                int b, typename V::F& frac, typename V::I& i)
 {
     using F = typename V::F;
     constexpr int W = V::kWidth;
-    const int L = core.modulated.getRingLength();
-    const delayline::RunPositions& pos = core.positions;
     if (pos.blockShared[b] == 0)
         return delayline::kReadSampleBySample;
     const int k = W * b;
@@ -276,13 +275,14 @@ template <typename V, bool OnDemand>
 ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float* values, int run)
 {
     constexpr int W = V::kWidth;
-    const delayline::RunPositions& pos = core.positions;
+    const delayline::RunPositions pos = core.positions;
+    const int L = core.modulated.getRingLength();
     const delayline::Mix<typename V::F> p = core.mix<typename V::F>();
     for (int b = 0; b < run / W; ++b)
     {
         typename V::F frac;
         typename V::I i;
-        const int kind = judgeRead<V, OnDemand>(core, p, values, b, frac, i);
+        const int kind = judgeRead<V, OnDemand>(pos, L, p, values, b, frac, i);
         pos.readKinds[b] = kind;
         if (kind != delayline::kReadSampleBySample)
         {
@@ -309,13 +309,12 @@ template <typename V> ZARVEX_PATH_TARGET ZARVEX_KERNEL void keepConstants(delayl
 // How block b of a channel reads the modulated ring (see judgeRead): as judged
 // for its row by judgeReads (Staged) or judged here.
 template <typename V, bool Staged, bool OnDemand>
-ZARVEX_PATH_TARGET ZARVEX_KERNEL int readsOf(const delayline::CoreState& core,
+ZARVEX_PATH_TARGET ZARVEX_KERNEL int readsOf(const delayline::RunPositions& pos, int L,
                                              const delayline::Mix<typename V::F>& p, const float* values,
                                              int b, typename V::F& frac, typename V::I& i)
 {
     if constexpr (Staged)
     {
-        const delayline::RunPositions& pos = core.positions;
         const int kind = pos.readKinds[b];
         if (kind != delayline::kReadSampleBySample)
         {
@@ -326,7 +325,7 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int readsOf(const delayline::CoreState& core,
     }
     else
     {
-        return judgeRead<V, OnDemand>(core, p, values, b, frac, i);
+        return judgeRead<V, OnDemand>(pos, L, p, values, b, frac, i);
     }
 }
 
@@ -341,8 +340,14 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
 {
     using F = typename V::F;
     constexpr int W = V::kWidth;
+    // Copies the vector blocks read instead of the shared ones: the vector stores may
+    // alias anything in memory, so the compiler would load shared ones again after
+    // every store. The sample steps take the shared ones.
     const int L = core.modulated.getRingLength();
-    const delayline::RunPositions& pos = core.positions;
+    const delayline::RunPositions pos = core.positions;
+    delayline::ChannelRun rows[Count];
+    for (int q = 0; q < Count; ++q)
+        rows[q] = r[q];
     delayline::Mix<F> p = core.mix<F>();
     keepConstants<V>(p);
     const int blocks = run / W;
@@ -363,7 +368,7 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
         const int first = b;
         F frac = F{};
         typename V::I i = typename V::I{};
-        int kind = readsOf<V, Staged, OnDemand>(core, p, r[0].values, b, frac, i);
+        int kind = readsOf<V, Staged, OnDemand>(pos, L, p, rows[0].values, b, frac, i);
         while (kind != delayline::kReadSampleBySample)
         {
             const int k = W * b;
@@ -377,8 +382,8 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
                 const int base = i[0];
                 for (int q = 0; q < Count; ++q)
                 {
-                    a[q] = V::load(r[q].modRow + base);
-                    bNext[q] = V::load(r[q].modRow + base + 1);
+                    a[q] = V::load(rows[q].modRow + base);
+                    bNext[q] = V::load(rows[q].modRow + base + 1);
                 }
             }
             else
@@ -387,8 +392,8 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
                 j = j >= L ? j - L : j;
                 for (int q = 0; q < Count; ++q)
                 {
-                    a[q] = V::gather(r[q].modRow, i);
-                    bNext[q] = V::gather(r[q].modRow, j);
+                    a[q] = V::gather(rows[q].modRow, i);
+                    bNext[q] = V::gather(rows[q].modRow, j);
                 }
             }
             const F blockFrac = frac;
@@ -397,16 +402,16 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
             // loads need not wait for them.
             kind = delayline::kReadSampleBySample;
             if (b + 1 < blocks)
-                kind = readsOf<V, Staged, OnDemand>(core, p, r[0].values, b + 1, frac, i);
+                kind = readsOf<V, Staged, OnDemand>(pos, L, p, rows[0].values, b + 1, frac, i);
             const int blendRead = computed ? start.blendReadFrame : pos.blendReadFrames[k];
             const int blendWrite = computed ? start.blendWriteFrame : pos.blendWriteFrames[k];
             const int write = computed ? start.writeFrame : pos.writeFrames[k];
             for (int q = 0; q < Count; ++q)
             {
                 // All reads first, then the line inputs they make, then the writes.
-                const F x = delayline::finiteOrZero(V::load(r[q].x + k), p.infinity);
+                const F x = delayline::finiteOrZero(V::load(rows[q].x + k), p.infinity);
                 const F m = delayline::interpolate(a[q], bNext[q], blockFrac);
-                const F blendOut = V::load(r[q].blendRow + blendRead);
+                const F blendOut = V::load(rows[q].blendRow + blendRead);
                 const F t = p.delayedGain * m;
                 const F feedbackState = t * p.feedback;
                 const F blendState = blendOut * p.blendGain;
@@ -414,12 +419,12 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
                 const F u = delayline::lineInput(x, V::previous(blendState, carryBlend[q]),
                                                  V::previous(delayedState, carryDelayed[q]),
                                                  V::previous(feedbackState, carryFeedback[q]), p.inputGain);
-                V::store(r[q].blendRow + blendWrite, u);
-                V::store(r[q].modRow + write, u);
+                V::store(rows[q].blendRow + blendWrite, u);
+                V::store(rows[q].modRow + write, u);
                 carryBlend[q] = blendState;
                 carryDelayed[q] = delayedState;
                 carryFeedback[q] = feedbackState;
-                V::store(r[q].y + k, delayline::mixOutput(x, t, p));
+                V::store(rows[q].y + k, delayline::mixOutput(x, t, p));
             }
             ++b;
         }
@@ -434,27 +439,28 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
             break;
         // Block b goes sample by sample.
         const int k = W * b;
-        if (OnDemand && pos.blockStretches[b] >= 0)
+        const delayline::RunPositions& shared = core.positions;
+        if (OnDemand && shared.blockStretches[b] >= 0)
         {
-            const delayline::BlockStart start = pos.startOf(b, W);
+            const delayline::BlockStart start = shared.startOf(b, W);
             // The sample steps read the block's positions from the rows.
             for (int l = 0; l < W; ++l)
             {
-                pos.blendReadFrames[k + l] = start.blendReadFrame + l;
-                pos.blendWriteFrames[k + l] = start.blendWriteFrame + l;
-                pos.writeFrames[k + l] = start.writeFrame + l;
-                pos.readPositions[k + l] =
+                shared.blendReadFrames[k + l] = start.blendReadFrame + l;
+                shared.blendWriteFrames[k + l] = start.blendWriteFrame + l;
+                shared.writeFrames[k + l] = start.writeFrame + l;
+                shared.readPositions[k + l] =
                     start.stretchReadPosition + static_cast<float>(start.offset + 1 + l);
             }
         }
         for (int q = 0; q < Count; ++q)
             for (int e = k; e < k + W; ++e)
-                r[q].y[e] = delayline::sampleStep(st[q], scalarMix, r[q], pos, e, L);
+                r[q].y[e] = delayline::sampleStep(st[q], scalarMix, r[q], shared, e, L);
         ++b;
     }
     for (int q = 0; q < Count; ++q)
         for (int e = W * blocks; e < run; ++e)
-            r[q].y[e] = delayline::sampleStep(st[q], scalarMix, r[q], pos, e, L);
+            r[q].y[e] = delayline::sampleStep(st[q], scalarMix, r[q], core.positions, e, L);
 }
 
 // Count channels with the reads judged for them or staged, their positions on
