@@ -64,7 +64,7 @@ struct Avx2Lanes
 ZARVEX_TARGET_AVX2 void CDelayLineFX::processAvx2(float** in, float** out, int n)
 {
     delayline::CoreState core = coreState();
-    processVector<Avx2Lanes>(core, in, out, n, true, true);
+    processVector<Avx2Lanes>(core, in, out, n);
 }
 
 #else

@@ -57,9 +57,7 @@ struct Avx512Lanes
 ZARVEX_TARGET_AVX512 void CDelayLineFX::processAvx512(float** in, float** out, int n)
 {
     delayline::CoreState core = coreState();
-    // Positions on demand and reads judged once per shared row are measured and
-    // tested on AVX2 processors only so far: this path goes without them.
-    processVector<Avx512Lanes>(core, in, out, n, false, false);
+    processVector<Avx512Lanes>(core, in, out, n);
 }
 
 #else

@@ -443,25 +443,13 @@ void avx512(CDelayLineFX& core, float** in, float** out, int n)
     core.processAvx512(in, out, n);
 }
 
-// Sixteen lanes as the AVX-512 path runs them, and with the choices the AVX2
-// path makes: positions on demand for one or two channels, reads judged once for
-// the channels that share a row.
+// Sixteen lanes as the AVX-512 path runs them.
 void sixteenLanes(CDelayLineFX& core, float** in, float** out, int n)
 {
-    processSixteenLanes(core, in, out, n, false, false);
-}
-
-void sixteenLanesOnDemandShared(CDelayLineFX& core, float** in, float** out, int n)
-{
-    processSixteenLanes(core, in, out, n, true, true);
+    processSixteenLanes(core, in, out, n);
 }
 
 class EveryVectorPath : public ::testing::TestWithParam<VectorPath>
-{
-};
-
-// The vector paths that compute a stretch's positions for one or two channels.
-class PositionsOnDemand : public ::testing::TestWithParam<VectorPath>
 {
 };
 
@@ -651,7 +639,7 @@ TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
             }
 }
 
-TEST_P(PositionsOnDemand, OneAndTwoChannelsMatchTheScalarPath)
+TEST_P(EveryVectorPath, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
 {
     const VectorPath& path = GetParam();
     if (!path.available())
@@ -712,16 +700,7 @@ TEST_P(PositionsOnDemand, OneAndTwoChannelsMatchTheScalarPath)
 INSTANTIATE_TEST_SUITE_P(Paths, EveryVectorPath,
                          ::testing::Values(VectorPath{"AVX2", "Avx2", simd::useAvx2, avx2},
                                            VectorPath{"AVX-512", "Avx512", simd::useAvx512, avx512},
-                                           VectorPath{"sixteen lanes", "SixteenLanes", always, sixteenLanes},
-                                           VectorPath{"sixteen lanes, positions on demand, shared reads",
-                                                      "SixteenLanesOnDemandShared", always,
-                                                      sixteenLanesOnDemandShared}),
-                         [](const auto& info) { return std::string(info.param.label); });
-
-INSTANTIATE_TEST_SUITE_P(Paths, PositionsOnDemand,
-                         ::testing::Values(VectorPath{"AVX2", "Avx2", simd::useAvx2, avx2},
-                                           VectorPath{"sixteen lanes", "SixteenLanes", always,
-                                                      sixteenLanesOnDemandShared}),
+                                           VectorPath{"sixteen lanes", "SixteenLanes", always, sixteenLanes}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 #if ZARVEX_HAVE_FLOAT_MODE

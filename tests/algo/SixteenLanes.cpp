@@ -83,9 +83,8 @@ struct SixteenLanes
 
 #include "algo/CoreVector.inl"
 
-void processSixteenLanes(CDelayLineFX& core, float** in, float** out, int n, bool positionsOnDemand,
-                         bool shareJudgedReads)
+void processSixteenLanes(CDelayLineFX& core, float** in, float** out, int n)
 {
     delayline::CoreState state = core.coreState();
-    processVector<SixteenLanes>(state, in, out, n, positionsOnDemand, shareJudgedReads);
+    processVector<SixteenLanes>(state, in, out, n);
 }

@@ -5,6 +5,5 @@ class CDelayLineFX;
 // The core's vector stages at the AVX-512 path's width of sixteen lanes, with lanes
 // that any x86-64 processor runs: what those stages do at that width (block bounds,
 // stretches, judged reads) is held to the scalar path even where no processor has
-// AVX-512. positionsOnDemand and shareJudgedReads as the vector paths take them.
-void processSixteenLanes(CDelayLineFX& core, float** in, float** out, int n, bool positionsOnDemand,
-                         bool shareJudgedReads);
+// AVX-512.
+void processSixteenLanes(CDelayLineFX& core, float** in, float** out, int n);

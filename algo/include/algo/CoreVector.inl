@@ -478,13 +478,11 @@ ZARVEX_PATH_TARGET void runChannelsStaged(const delayline::CoreState& core, cons
 
 // The whole call: runs that one oscillator chunk serves, each in three stages:
 // the shared positions, which blocks they let go by vector, the channels.
-// positionsOnDemand: one or two channels compute the positions of a stretch's
-// blocks instead of reading them from the rows (six read them cheaper).
-// shareJudgedReads: channels on one oscillator row go through the blocks in pairs
-// and take its reads judged once.
+// One or two channels compute the positions of a stretch's blocks instead of
+// reading them from the rows (six read them cheaper); channels on one oscillator
+// row go through the blocks in pairs and take its reads judged once.
 template <typename V>
-ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, float** out, int n,
-                                      bool positionsOnDemand, bool shareJudgedReads)
+ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, float** out, int n)
 {
     if (n > core.chunkLength)
         n = core.chunkLength;
@@ -495,15 +493,16 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
     while (i0 < n)
     {
         const int run = core.modulated.beginRun(n, n - i0);
-        const bool onDemand = positionsOnDemand && core.channels <= 2;
+        const bool onDemand = core.channels <= 2;
         fillRunPositions<V>(core, run, onDemand);
         // Channels on one oscillator row go through the blocks in pairs (wherever
         // they are in the layout): a row that more than two of them share has its
         // reads judged once for them all, a pair alone on its row judges them as it
-        // goes. Without shareJudgedReads every channel goes on its own.
+        // goes. Beyond the 64 channels the mark of those done holds, every channel
+        // goes on its own.
         const float* judged = nullptr;
         std::uint64_t done = 0;
-        const bool pairs = shareJudgedReads && core.channels <= 64;
+        const bool pairs = core.channels <= 64;
         for (int c = 0; c < core.channels; ++c)
         {
             if (pairs && (done >> c & 1u) != 0)
