@@ -340,9 +340,9 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
 {
     using F = typename V::F;
     constexpr int W = V::kWidth;
-    // Copies the vector blocks read instead of the shared ones: the vector stores may
-    // alias anything in memory, so the compiler would load shared ones again after
-    // every store. The sample steps take the shared ones.
+    // The vector blocks read copies of the positions and rows: the vector stores may
+    // alias anything in memory, so the compiler would load the shared ones again
+    // after every store. The sample steps take the shared ones.
     const int L = core.modulated.getRingLength();
     const delayline::RunPositions pos = core.positions;
     delayline::ChannelRun rows[Count];
@@ -498,8 +498,7 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
         // Channels on one oscillator row go through the blocks in pairs (wherever
         // they are in the layout): a row that more than two of them share has its
         // reads judged once for them all, a pair alone on its row judges them as it
-        // goes. Beyond the 64 channels the mark of those done holds, every channel
-        // goes on its own.
+        // goes. With more channels than `done` has bits, each goes on its own.
         const float* judged = nullptr;
         std::uint64_t done = 0;
         const bool pairs = core.channels <= 64;
