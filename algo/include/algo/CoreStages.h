@@ -18,10 +18,6 @@ struct ChannelState
     float feedback;
 };
 
-// The shared positions of a run, sample by sample: the modulated ring's write
-// frame and read position (before the oscillator value is added), the blend
-// ring's read and write frames; and per block of lanes whether they let the block
-// go by vector.
 // A stretch of a run where every position counts on by one: its first sample's
 // frames and read position. With few channels a run computes the positions of the
 // stretch's whole blocks from this instead of writing them out for every sample
@@ -48,6 +44,10 @@ struct BlockStart
     float stretchReadPosition;
 };
 
+// The shared positions of a run, sample by sample: the modulated ring's write
+// frame and read position (before the oscillator value is added), the blend
+// ring's read and write frames; and per block of lanes whether they let the block
+// go by vector.
 struct RunPositions
 {
     int* writeFrames;
