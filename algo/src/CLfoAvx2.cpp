@@ -156,7 +156,8 @@ FloatTaylorBase floatTaylorBase(float b, const sine::TaylorBase& t)
 
 // out[l] = sine((k + l) x omega) x A for l < group (a multiple of 32), from the float
 // pairs where the float is sure, elsewhere from the full sine. Counted: every k of
-// the group lies within 2^24 of zero, where float(k) counts on exactly by adding 8.
+// the group lies within 2^24 of zero, where float(k) counts on exactly by adding 8;
+// else the integers count on, and each vector converts its own.
 template <bool Counted>
 ZARVEX_TARGET_AVX2_FMA __attribute__((noinline)) void
 floatTaylorSines(float* out, int group, int k, float omega, float A, const FloatTaylorBase& f)
@@ -173,7 +174,8 @@ floatTaylorSines(float* out, int group, int k, float omega, float A, const Float
     const __m256 bound = _mm256_set1_ps(kFloatTaylorBound);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256 eight = _mm256_set1_ps(8.0f);
-    __m256 kf = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k), step));
+    __m256i kv = _mm256_add_epi32(_mm256_set1_epi32(k), step);
+    __m256 kf = _mm256_cvtepi32_ps(kv);
     constexpr int P = kFloatTaylorPipelined;
     for (int j = 0; j < group; j += 8 * P)
     {
@@ -191,8 +193,8 @@ floatTaylorSines(float* out, int group, int k, float omega, float A, const Float
             }
             else
             {
-                const __m256i kv = _mm256_add_epi32(_mm256_set1_epi32(k + j + 8 * h), step);
                 x = _mm256_mul_ps(_mm256_cvtepi32_ps(kv), vOmega);
+                kv = _mm256_add_epi32(kv, _mm256_set1_epi32(8));
             }
             const __m256 d = _mm256_sub_ps(x, b);
             const __m256 p = _mm256_mul_ps(cHi, d);
