@@ -300,8 +300,6 @@ template <typename V> ZARVEX_PATH_TARGET ZARVEX_KERNEL void keepConstants(delayl
     V::keep(p.inputGain);
     V::keep(p.one);
     V::keep(p.minusOne);
-    V::keep(p.clipLinear);
-    V::keep(p.clipCubic);
     V::keep(p.clipDeadZone);
     V::keep(p.infinity);
 }

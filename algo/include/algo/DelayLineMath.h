@@ -22,8 +22,6 @@ constexpr float kCrossFadeBelow = 0.1f;
 // ...with this weight per unit of wet share.
 constexpr float kCrossFadeSlope = 10.0f;
 // The soft clip 1.5 s - 0.5 s^3 leaves values within kClipDeadZone of zero as they are.
-constexpr float kClipLinear = 1.5f;
-constexpr float kClipCubic = 0.5f;
 constexpr float kClipDeadZone = 1e-8f;
 
 // The parameters of one core call, read once, as lanes of F.
@@ -33,13 +31,15 @@ template <typename F> struct Mix
     // The cross-fade's weights of the dry input and of the clipped output.
     F fadeDry, fadeClipped;
     bool crossFade;
+    // The output gain is 1 (as the flanger sets it): the product would be the sum itself.
+    bool unitGain;
     // The base delay D and the limits of the oscillator value: D - 1 and 1 - D.
     F delay, highest, lowest;
     // The modulated ring's length L.
     F ringLength;
     // The fixed gains and limits above as lanes of F: the vector paths keep them
     // as values instead of re-broadcasting each in every block.
-    F inputGain, one, minusOne, clipLinear, clipCubic, clipDeadZone;
+    F inputGain, one, minusOne, clipDeadZone;
     // +infinity: its bits are the exponent field that finiteOrZero tests.
     F infinity;
 };
@@ -56,17 +56,13 @@ ZARVEX_KERNEL Mix<F> makeMix(float wet, float dry, float delayedGain, float blen
                              float recirculation, float outputGain, float delay, int ringLength)
 {
     const float fade = kCrossFadeSlope * wet;
-    return Mix<F>{splat<F>(wet),          splat<F>(dry),
-                  splat<F>(delayedGain),  splat<F>(blendGain),
-                  splat<F>(feedback),     splat<F>(recirculation),
-                  splat<F>(outputGain),   splat<F>(1.0f - fade),
-                  splat<F>(fade),         wet < kCrossFadeBelow,
-                  splat<F>(delay),        splat<F>(delay - 1.0f),
-                  splat<F>(1.0f - delay), splat<F>(static_cast<float>(ringLength)),
-                  splat<F>(kInputGain),   splat<F>(1.0f),
-                  -splat<F>(1.0f),        splat<F>(kClipLinear),
-                  splat<F>(kClipCubic),   splat<F>(kClipDeadZone),
-                  splat<F>(INFINITY)};
+    return Mix<F>{splat<F>(wet),           splat<F>(dry),          splat<F>(delayedGain),
+                  splat<F>(blendGain),     splat<F>(feedback),     splat<F>(recirculation),
+                  splat<F>(outputGain),    splat<F>(1.0f - fade),  splat<F>(fade),
+                  wet < kCrossFadeBelow,   outputGain == 1.0f,     splat<F>(delay),
+                  splat<F>(delay - 1.0f),  splat<F>(1.0f - delay), splat<F>(static_cast<float>(ringLength)),
+                  splat<F>(kInputGain),    splat<F>(1.0f),         -splat<F>(1.0f),
+                  splat<F>(kClipDeadZone), splat<F>(INFINITY)};
 }
 
 // Lanes of 32-bit integers as wide as F.
@@ -181,13 +177,30 @@ ZARVEX_TARGET_AVX2 inline Float8 atLeast(Float8 s, Float8 bound)
 }
 #endif
 
+// 0.5 x, exactly, for every normal |x| of at least 2^-125 (the soft clip's
+// cubic, for which this holds, keeps no other): vectors lower the exponent by one
+// instead of multiplying, as multiplies are the busier operations in the core.
+inline float halved(float x)
+{
+    return 0.5f * x;
+}
+
+template <typename F> ZARVEX_KERNEL F halved(F x)
+{
+    using I = typename IntLanes<F>::type;
+    return (F)((I)x - (1 << 23));
+}
+
 // Cubic soft clip 1.5 s - 0.5 s^3, saturating at +-1; values within 1e-8 of zero
 // (and NaN) pass unchanged. The cubic of s held to [-1, 1] is exactly the
-// saturated value outside it. The constants come from p.
+// saturated value outside it. With h = 0.5 s exact, s + h is the one rounding of
+// 1.5 s and (h s) s the product 0.5 s s s rounded step by step: the same floats,
+// with two multiplies fewer. The constants come from p.
 template <typename F> ZARVEX_KERNEL F softClip(F s, const Mix<F>& p)
 {
     const F held = atLeast(atMost(s, p.one), p.minusOne);
-    const F cubic = p.clipLinear * held - p.clipCubic * held * held * held;
+    const F half = halved(held);
+    const F cubic = (held + half) - half * held * held;
     return magnitude(s) > p.clipDeadZone ? cubic : s;
 }
 
@@ -200,7 +213,8 @@ inline float softClip(float s)
 // The output sample from the input x and the scaled modulated output t.
 template <typename F> ZARVEX_KERNEL F mixOutput(F x, F t, const Mix<F>& p)
 {
-    const F s = (p.dry * x + p.wet * t) * p.outputGain;
+    const F sum = p.dry * x + p.wet * t;
+    const F s = p.unitGain ? sum : sum * p.outputGain;
     const F y = softClip(s, p);
     return p.crossFade ? p.fadeDry * x + p.fadeClipped * y : y;
 }
