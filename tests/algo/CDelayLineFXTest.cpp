@@ -584,6 +584,37 @@ TEST_P(EveryVectorPath, BlendDelaysShorterThanABlockMatchTheScalarPath)
             }
 }
 
+TEST_P(EveryVectorPath, OutputGainsOtherThanOneMatchTheScalarPath)
+{
+    const VectorPath& path = GetParam();
+    if (!path.available())
+        GTEST_SKIP() << "no " << path.name << " on this processor";
+    // The flanger's gain of 1 skips its multiply; any other gain takes it, and a
+    // gain of 0 leaves only the clip's zeros (no cross-fade at this wet share).
+    for (float gain : {0.0f, 0.5f, 1.7f})
+    {
+        CDelayLineFX fast(44100.0f, 1024, 2, 50.0f, 0.0f), plain(44100.0f, 1024, 2, 50.0f, 0.0f);
+        for (CDelayLineFX* core : {&fast, &plain})
+        {
+            configureFastSweep(*core, 2, 0);
+            core->setOutputGain(gain);
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSameStreams(
+            fast, path.process, plain, 2, 512, 6000, 5, [](int, int) {},
+            std::string(path.name) + " gain " + std::to_string(gain)));
+        if (gain == 0.0f)
+        {
+            Rows in(2, 512), out(2, 512);
+            std::uint32_t seed = 9;
+            in.fillNoise(seed);
+            path.process(fast, in.ptr.data(), out.ptr.data(), 512);
+            for (int c = 0; c < 2; ++c)
+                for (float y : out.data[c])
+                    ASSERT_EQ(0.0f, y) << path.name << " c " << c;
+        }
+    }
+}
+
 TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
 {
     const VectorPath& path = GetParam();
