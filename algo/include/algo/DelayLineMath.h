@@ -187,8 +187,10 @@ inline float halved(float x)
 
 template <typename F> ZARVEX_KERNEL F halved(F x)
 {
-    using I = typename IntLanes<F>::type;
-    return (F)((I)x - (1 << 23));
+    // Unsigned lanes: for -0 and the negative subnormals (lanes the clip discards)
+    // the subtraction wraps.
+    typedef std::uint32_t U __attribute__((vector_size(sizeof(F))));
+    return (F)((U)x - (1u << 23));
 }
 
 // Cubic soft clip 1.5 s - 0.5 s^3, saturating at +-1; values within 1e-8 of zero
