@@ -81,9 +81,15 @@ ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bo
     // The blocks from `unmarked` on are not marked yet.
     int unmarked = 0;
     // Without glides (the usual case) the ticks' steps reduce to counting on.
-    // Between two wraps, and while the read position stays inside one binade of at
-    // least 1 (where adding 1 is exact), every position is the start plus a whole
-    // number: those stretches are filled in one go.
+    // Between two wraps, and while the read position (at least 1) crosses at most
+    // two powers of two, every position is the start plus a whole number, rounded
+    // once: those stretches are filled in one go. Inside a binade adding 1 is
+    // exact and moves a rounded sum by exactly 1 (below 2^22 the even points of
+    // the float grid lie whole numbers apart); the steps into the next binades
+    // round the sum to twice the spacing, then to four times it, as one rounding
+    // to four times it does (a first rounding to nearest even leaves a multiple of
+    // four spacings wherever it breaks a tie, so the second meets no tie the first
+    // made). A third power of two could round such a tie again.
     int k = 0;
     if (mod.glideCounter == 0 && blend.glideCounter == 0)
     {
@@ -98,11 +104,12 @@ ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bo
                 m = m < M - blend.readIndex ? m : M - blend.readIndex;
                 m = m < M - blend.writeIndex ? m : M - blend.writeIndex;
                 m = m < L - mod.writeIndex ? m : L - mod.writeIndex;
-                // The power of two above the read position (a normal float here):
-                // its exponent field plus one, the mantissa cleared.
+                // The third power of two above the read position (a normal float
+                // here): its exponent field plus three, the mantissa cleared; from
+                // 2^20 on, the first.
                 std::uint32_t bits;
                 std::memcpy(&bits, &mod.readPosition, sizeof bits);
-                bits = (bits & 0x7F800000u) + 0x00800000u;
+                bits = (bits & 0x7F800000u) + (mod.readPosition < 0x1p20f ? 0x01800000u : 0x00800000u);
                 float above;
                 std::memcpy(&above, &bits, sizeof above);
                 const double binadeEnd = static_cast<double>(above);
