@@ -44,6 +44,7 @@ void CFracDLinear::nextChunk(int chunkLength)
     if (m_nChunkPosition >= chunkLength)
     {
         m_pLfo->generate(m_chunk.rows(), chunkLength);
+        m_bChunkEdited = false;
         m_nChunkPosition = 0;
     }
 }
@@ -72,6 +73,7 @@ int CFracDLinear::beginRun(int chunkLength, int wanted)
         if (chunkLength < m_nSharedLength)
             unshareChunk();
         m_pLfo->generateDistinct(m_chunk.rows(), chunkLength, m_chunkValues.data());
+        m_bChunkEdited = false;
         m_nChunkPosition = 0;
         m_nSharedLength = chunkLength;
     }

@@ -47,6 +47,7 @@ CLfo::CLfo(int channels, float sampleRate)
     , m_pLastOutput(new float[channels]())
     , m_pGliding(new bool[channels]())
     , m_pTwin(new int[channels]())
+    , m_pBound(new float[channels])
     , m_nSampleRate(static_cast<int>(sampleRate))
     , m_fAmplitude(1.0f)
     , m_fRate(0.2f)
@@ -60,6 +61,8 @@ CLfo::CLfo(int channels, float sampleRate)
     , m_history(channels > 1 ? kHistoryLength : 0)
 {
     setRate(0.2f);
+    for (int c = 0; c < channels; ++c)
+        m_pBound[c] = INFINITY;
 }
 
 CLfo::~CLfo()
@@ -70,6 +73,7 @@ CLfo::~CLfo()
     delete[] m_pLastOutput;
     delete[] m_pGliding;
     delete[] m_pTwin;
+    delete[] m_pBound;
     delete[] m_pPhaseDegrees;
 }
 
@@ -181,9 +185,14 @@ void CLfo::generateRows(float** out, int n, const float** values)
             if (m_pTwin[e] < 0 && sameState(e, c))
                 m_pTwin[c] = e;
     }
+    // |sine x A| <= |A| (the sine is at most 1 in magnitude, and rounding keeps the
+    // order); a little more allows for a sine an ulp above 1.
+    const float sineBound = std::fabs(m_fAmplitude) * (1.0f + 0x1p-20f);
     for (int c = 0; c < m_nChannels; ++c)
     {
         const int twin = m_pTwin[c];
+        m_pBound[c] = twin >= 0 ? m_pBound[twin]
+                                : (m_nShape != kShapeTriangle && !m_pGliding[c] ? sineBound : INFINITY);
         if (values != nullptr)
             values[c] = twin >= 0 ? values[twin] : out[c];
         if (twin >= 0)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -102,6 +103,31 @@ TEST(CFracDLinear, OscillatorValuesAreHeldInsideTheBaseDelay)
         EXPECT_EQ(found, c.delay) << c.v;
         EXPECT_NEAR(out, 1.0f, 1e-4f) << c.v;
     }
+}
+
+TEST(CFracDLinear, AChunkWrittenThroughItsRowsHasNoValueBound)
+{
+    // The vector paths skip the clamp of the values where the oscillator bounds
+    // them inside D; values written through chunkRow carry no such bound, until
+    // the oscillator writes the next chunk.
+    CFracDLinear line(48000.0f, 1024, 2, 50.0f, 0.0f);
+    line.setDelayTime(3.0f);
+    line.setLfoDepth(0.5f);
+    const float D = line.getDelay();
+    for (int chunk = 0; chunk < 40 && !(line.runValueBound(0) < D); ++chunk)
+    {
+        line.beginRun(1024, 1024);
+        line.endRun(1024);
+    }
+    ASSERT_LT(line.runValueBound(0), D) << "the oscillator's glide never ended";
+    line.beginRun(1024, 1024);
+    line.endRun(512);
+    std::fill(line.chunkRow(1) + 512, line.chunkRow(1) + 1024, 2.0f * D);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(line.runValueBound(c), INFINITY) << c;
+    line.endRun(512);
+    line.beginRun(1024, 1024);
+    EXPECT_LT(line.runValueBound(1), D);
 }
 
 TEST(CFracDLinear, FractionalDelayInterpolates)

@@ -346,3 +346,51 @@ TEST(CLfo, ChannelsBehindTheFirstReadItsCurveBitForBit)
             }
     }
 }
+
+TEST(CLfo, ValueBoundHoldsEveryValueOfTheChunkOrIsInfinite)
+{
+    // The core skips its clamp of the values where this bound says they lie
+    // inside the delay: it must hold for every value, and stay infinite while any
+    // glide may carry a value from an earlier, larger amplitude.
+    CLfo lfo(3, 48000.0f);
+    Chunk chunk(3, 1024);
+    lfo.setAmplitude(300.0f);
+    lfo.setRate(3.7f);
+    lfo.setPhase(90, 1);
+    settle(lfo, chunk, 3);
+    struct Step
+    {
+        float amplitude;
+        int shape;
+    };
+    for (const Step& step : {Step{300.0f, 0}, Step{40.0f, 0}, Step{40.0f, 2}, Step{-25.0f, 0}})
+    {
+        lfo.setAmplitude(step.amplitude);
+        lfo.setShape(step.shape);
+        bool boundedSine = false;
+        for (int i = 0; i < 300; ++i)
+        {
+            lfo.generate(chunk.ptr.data(), 1024);
+            for (int c = 0; c < 3; ++c)
+            {
+                const float bound = lfo.valueBound(c);
+                for (float v : chunk.rows[c])
+                {
+                    ASSERT_LE(std::fabs(v), bound) << "amplitude " << step.amplitude << " c " << c;
+                }
+                if (step.shape == 2)
+                {
+                    EXPECT_EQ(bound, INFINITY);
+                }
+                if (std::isfinite(bound))
+                {
+                    EXPECT_FALSE(lfo.isGliding(c));
+                    EXPECT_LT(bound, std::fabs(step.amplitude) * 1.0001f);
+                    boundedSine = true;
+                }
+            }
+        }
+        // Once the glides are over, the sine's bound is known.
+        EXPECT_EQ(boundedSine, step.shape == 0) << step.amplitude;
+    }
+}

@@ -4,6 +4,7 @@
 #include "algo/Simd.h"
 #include "standardLib/CBuffer2D.h"
 
+#include <cmath>
 #include <vector>
 
 // The modulated delay line: a ring of L samples per channel read at a fractional
@@ -96,6 +97,7 @@ class CFracDLinear
     float* chunkRow(int c)
     {
         unshareChunk();
+        m_bChunkEdited = true;
         return m_chunk.row(c);
     }
     int getChunkPosition() const { return m_nChunkPosition; }
@@ -113,6 +115,9 @@ class CFracDLinear
     // Channel c's oscillator values from the chunk position on (read only: a
     // channel in the same state as an earlier one shares its row).
     const float* runValues(int c) { return m_chunkValues[c] + m_nChunkPosition; }
+    // Every one of those values lies within +-runValueBound(c) (infinite where no
+    // bound is known).
+    float runValueBound(int c) const { return m_bChunkEdited ? INFINITY : m_pLfo->valueBound(c); }
     // After the run: its samples are used.
     void endRun(int run) { m_nChunkPosition += run; }
 
@@ -143,6 +148,8 @@ class CFracDLinear
     // values at m_chunkValues[c]. 0: every row is its own.
     std::vector<const float*> m_chunkValues;
     int m_nSharedLength;
+    // The current chunk was written through chunkRow, not by the oscillator alone.
+    bool m_bChunkEdited = false;
     // One row of L + 1 samples per channel (rows m_nRowStride apart); indices wrap
     // at L, the last sample of a row is silent.
     simd::CAlignedFloats m_ring;

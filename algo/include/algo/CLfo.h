@@ -43,6 +43,9 @@ class CLfo
     int getPosition(int c) const { return m_pPosition[c]; }
     int getSineCounter(int c) const { return m_pSineCounter[c]; }
     bool isGliding(int c) const { return m_pGliding[c]; }
+    // Every value of channel c's last chunk lies within +-valueBound(c) (infinite
+    // where no bound is known: a glide, the triangle).
+    float valueBound(int c) const { return m_pBound[c]; }
     // Test hook: places channel c's counters, e.g. near the counter's restart.
     void setCounters(int c, int position, int sineCounter);
 
@@ -93,6 +96,7 @@ class CLfo
     bool* m_pGliding;
     // Scratch of generate: the earlier channel whose values a channel copies, or -1.
     int* m_pTwin;
+    float* m_pBound;
     int m_nSampleRate;
     float m_fAmplitude;
     float m_fRate;

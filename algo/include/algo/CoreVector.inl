@@ -222,11 +222,12 @@ ZARVEX_PATH_TARGET void fillRunPositions(delayline::CoreState& core, int run, bo
 // pairs, by gathers or (returned as kReadSampleBySample) not by vector at all.
 // It depends on the row and the shared positions only, not on the channel.
 // OnDemand: blocks may have their positions in a stretch record (else all are in the rows).
-// pos: the run's positions; L: the modulated ring's length.
+// pos: the run's positions; L: the modulated ring's length. inside: every value of
+// the row lies inside (-D, D), as the oscillator's bound says.
 template <typename V, bool OnDemand>
 ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::RunPositions& pos, int L,
                                                const delayline::Mix<typename V::F>& p, const float* values,
-                                               int b, typename V::F& frac, typename V::I& i)
+                                               bool inside, int b, typename V::F& frac, typename V::I& i)
 {
     using F = typename V::F;
     constexpr int W = V::kWidth;
@@ -242,7 +243,7 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::RunPositions& po
                                     : V::load(pos.readPositions + k);
     // Values inside (-D, D) (the usual case) are what limitOffset leaves them.
     F v = V::load(values + k);
-    if (!V::all(delayline::magnitude(v) < p.delay))
+    if (!inside && !V::all(delayline::magnitude(v) < p.delay))
         v = delayline::limitOffset(v, p.delay, p.highest, p.lowest);
     // readPoint: a position already inside [0, L) (the usual case) is what its
     // wrap gives; only the others take the wrap. Below L with no sign bit set is
@@ -279,7 +280,8 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int judgeRead(const delayline::RunPositions& po
 // judgeRead for every block of a run on the row `values`, into the positions'
 // read rows, for the channels that share the row.
 template <typename V, bool OnDemand>
-ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float* values, int run)
+ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float* values, bool inside,
+                                   int run)
 {
     constexpr int W = V::kWidth;
     const delayline::RunPositions pos = core.positions;
@@ -289,7 +291,7 @@ ZARVEX_PATH_TARGET void judgeReads(const delayline::CoreState& core, const float
     {
         typename V::F frac;
         typename V::I i;
-        const int kind = judgeRead<V, OnDemand>(pos, L, p, values, b, frac, i);
+        const int kind = judgeRead<V, OnDemand>(pos, L, p, values, inside, b, frac, i);
         pos.readKinds[b] = kind;
         if (kind != delayline::kReadSampleBySample)
         {
@@ -316,7 +318,7 @@ template <typename V> ZARVEX_PATH_TARGET ZARVEX_KERNEL void keepConstants(delayl
 template <typename V, bool Staged, bool OnDemand>
 ZARVEX_PATH_TARGET ZARVEX_KERNEL int readsOf(const delayline::RunPositions& pos, int L,
                                              const delayline::Mix<typename V::F>& p, const float* values,
-                                             int b, typename V::F& frac, typename V::I& i)
+                                             bool inside, int b, typename V::F& frac, typename V::I& i)
 {
     if constexpr (Staged)
     {
@@ -330,18 +332,18 @@ ZARVEX_PATH_TARGET ZARVEX_KERNEL int readsOf(const delayline::RunPositions& pos,
     }
     else
     {
-        return judgeRead<V, OnDemand>(pos, L, p, values, b, frac, i);
+        return judgeRead<V, OnDemand>(pos, L, p, values, inside, b, frac, i);
     }
 }
 
 // Count channels over a run: by vector where the block and the channels' reads
 // allow (with gathers where the reads are not consecutive frames), else sample by
 // sample. Staged: the reads were judged by judgeReads for the channels' row (with
-// Count 2 both channels are on that row). OnDemand as for judgeRead.
+// Count 2 both channels are on that row). OnDemand and inside as for judgeRead.
 template <typename V, bool Staged, bool OnDemand, int Count>
 ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const delayline::ChannelRun* r,
                                     delayline::ChannelState* st, const delayline::Mix<float>& scalarMix,
-                                    int run)
+                                    bool inside, int run)
 {
     using F = typename V::F;
     constexpr int W = V::kWidth;
@@ -373,7 +375,7 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
         const int first = b;
         F frac = F{};
         typename V::I i = typename V::I{};
-        int kind = readsOf<V, Staged, OnDemand>(pos, L, p, rows[0].values, b, frac, i);
+        int kind = readsOf<V, Staged, OnDemand>(pos, L, p, rows[0].values, inside, b, frac, i);
         while (kind != delayline::kReadSampleBySample)
         {
             const int k = W * b;
@@ -407,7 +409,7 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
             // loads need not wait for them.
             kind = delayline::kReadSampleBySample;
             if (b + 1 < blocks)
-                kind = readsOf<V, Staged, OnDemand>(pos, L, p, rows[0].values, b + 1, frac, i);
+                kind = readsOf<V, Staged, OnDemand>(pos, L, p, rows[0].values, inside, b + 1, frac, i);
             const int blendRead = computed ? start.blendReadFrame : pos.blendReadFrames[k];
             const int blendWrite = computed ? start.blendWriteFrame : pos.blendWriteFrames[k];
             const int write = computed ? start.writeFrame : pos.writeFrames[k];
@@ -473,12 +475,12 @@ ZARVEX_PATH_TARGET void runChannels(const delayline::CoreState& core, const dela
 template <typename V, bool OnDemand, int Count>
 ZARVEX_PATH_TARGET void runChannelsStaged(const delayline::CoreState& core, const delayline::ChannelRun* r,
                                           delayline::ChannelState* st, const delayline::Mix<float>& scalarMix,
-                                          int run, bool staged)
+                                          bool inside, int run, bool staged)
 {
     if (staged)
-        runChannels<V, true, OnDemand, Count>(core, r, st, scalarMix, run);
+        runChannels<V, true, OnDemand, Count>(core, r, st, scalarMix, inside, run);
     else
-        runChannels<V, false, OnDemand, Count>(core, r, st, scalarMix, run);
+        runChannels<V, false, OnDemand, Count>(core, r, st, scalarMix, inside, run);
 }
 
 // The whole call: runs that one oscillator chunk serves, each in three stages:
@@ -512,6 +514,8 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
             if (pairs && (done >> c & 1u) != 0)
                 continue;
             const float* values = core.modulated.runValues(c);
+            // Channels on one row share its values, and so their bound.
+            const bool inside = core.modulated.runValueBound(c) < core.modulated.getDelay();
             int partner = -1;
             int sharing = 1;
             for (int later = c + 1; pairs && later < core.channels; ++later)
@@ -524,9 +528,9 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
             if (!staged && sharing > 2)
             {
                 if (onDemand)
-                    judgeReads<V, true>(core, values, run);
+                    judgeReads<V, true>(core, values, inside, run);
                 else
-                    judgeReads<V, false>(core, values, run);
+                    judgeReads<V, false>(core, values, inside, run);
                 judged = values;
                 staged = true;
             }
@@ -542,13 +546,13 @@ ZARVEX_PATH_TARGET void processVector(delayline::CoreState& core, float** in, fl
                 st[q] = {core.blendState[e], core.delayedState[e], core.feedbackState[e]};
             }
             if (count == 2 && onDemand)
-                runChannelsStaged<V, true, 2>(core, r, st, scalarMix, run, staged);
+                runChannelsStaged<V, true, 2>(core, r, st, scalarMix, inside, run, staged);
             else if (count == 2)
-                runChannelsStaged<V, false, 2>(core, r, st, scalarMix, run, staged);
+                runChannelsStaged<V, false, 2>(core, r, st, scalarMix, inside, run, staged);
             else if (onDemand)
-                runChannelsStaged<V, true, 1>(core, r, st, scalarMix, run, staged);
+                runChannelsStaged<V, true, 1>(core, r, st, scalarMix, inside, run, staged);
             else
-                runChannelsStaged<V, false, 1>(core, r, st, scalarMix, run, staged);
+                runChannelsStaged<V, false, 1>(core, r, st, scalarMix, inside, run, staged);
             for (int q = 0; q < count; ++q)
             {
                 const int e = channel[q];
