@@ -186,13 +186,16 @@ void CLfo::generateRows(float** out, int n, const float** values)
                 m_pTwin[c] = e;
     }
     // |sine x A| <= |A| (the sine is at most 1 in magnitude, and rounding keeps the
-    // order); a little more allows for a sine an ulp above 1.
-    const float sineBound = std::fabs(m_fAmplitude) * (1.0f + 0x1p-20f);
+    // order); the triangle's counter runs up to T - H, so its values lie within
+    // (T - H) |slope| + 1. A little more allows for an ulp of rounding.
+    const float curveBound =
+        m_nShape == kShapeTriangle
+            ? (std::fabs(static_cast<float>(m_nPeriod - m_nHalfPeriod) * m_fSlope) + 1.0f) * (1.0f + 0x1p-20f)
+            : std::fabs(m_fAmplitude) * (1.0f + 0x1p-20f);
     for (int c = 0; c < m_nChannels; ++c)
     {
         const int twin = m_pTwin[c];
-        m_pBound[c] = twin >= 0 ? m_pBound[twin]
-                                : (m_nShape != kShapeTriangle && !m_pGliding[c] ? sineBound : INFINITY);
+        m_pBound[c] = twin >= 0 ? m_pBound[twin] : (m_pGliding[c] ? INFINITY : curveBound);
         if (values != nullptr)
             values[c] = twin >= 0 ? values[twin] : out[c];
         if (twin >= 0)

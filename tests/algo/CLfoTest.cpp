@@ -349,9 +349,9 @@ TEST(CLfo, ChannelsBehindTheFirstReadItsCurveBitForBit)
 
 TEST(CLfo, ValueBoundHoldsEveryValueOfTheChunkOrIsInfinite)
 {
-    // The core skips its clamp of the values where this bound says they lie
-    // inside the delay: it must hold for every value, and stay infinite while any
-    // glide may carry a value from an earlier, larger amplitude.
+    // The core skips its test of the values' magnitude where this bound says they
+    // lie inside the delay: it must hold for every value, and stay infinite while
+    // a glide may carry a value from an earlier, larger amplitude.
     CLfo lfo(3, 48000.0f);
     Chunk chunk(3, 1024);
     lfo.setAmplitude(300.0f);
@@ -363,11 +363,12 @@ TEST(CLfo, ValueBoundHoldsEveryValueOfTheChunkOrIsInfinite)
         float amplitude;
         int shape;
     };
-    for (const Step& step : {Step{300.0f, 0}, Step{40.0f, 0}, Step{40.0f, 2}, Step{-25.0f, 0}})
+    for (const Step& step :
+         {Step{300.0f, 0}, Step{40.0f, 0}, Step{40.0f, 2}, Step{-25.0f, 0}, Step{-25.0f, 2}})
     {
         lfo.setAmplitude(step.amplitude);
         lfo.setShape(step.shape);
-        bool boundedSine = false;
+        bool bounded = false;
         for (int i = 0; i < 300; ++i)
         {
             lfo.generate(chunk.ptr.data(), 1024);
@@ -378,19 +379,16 @@ TEST(CLfo, ValueBoundHoldsEveryValueOfTheChunkOrIsInfinite)
                 {
                     ASSERT_LE(std::fabs(v), bound) << "amplitude " << step.amplitude << " c " << c;
                 }
-                if (step.shape == 2)
-                {
-                    EXPECT_EQ(bound, INFINITY);
-                }
                 if (std::isfinite(bound))
                 {
                     EXPECT_FALSE(lfo.isGliding(c));
-                    EXPECT_LT(bound, std::fabs(step.amplitude) * 1.0001f);
-                    boundedSine = true;
+                    // The sine within A, the triangle (-1 to A - 1) within A + 1.
+                    EXPECT_LT(bound, (std::fabs(step.amplitude) + (step.shape == 2 ? 1.0f : 0.0f)) * 1.0001f);
+                    bounded = true;
                 }
             }
         }
-        // Once the glides are over, the sine's bound is known.
-        EXPECT_EQ(boundedSine, step.shape == 0) << step.amplitude;
+        // Once the glides are over, the bound is known.
+        EXPECT_TRUE(bounded) << step.amplitude;
     }
 }

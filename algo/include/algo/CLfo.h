@@ -44,7 +44,7 @@ class CLfo
     int getSineCounter(int c) const { return m_pSineCounter[c]; }
     bool isGliding(int c) const { return m_pGliding[c]; }
     // Every value of channel c's last chunk lies within +-valueBound(c) (infinite
-    // where no bound is known: a glide, the triangle).
+    // while it glides).
     float valueBound(int c) const { return m_pBound[c]; }
     // Test hook: places channel c's counters, e.g. near the counter's restart.
     void setCounters(int c, int position, int sineCounter);
