@@ -185,17 +185,11 @@ void CLfo::generateRows(float** out, int n, const float** values)
             if (m_pTwin[e] < 0 && sameState(e, c))
                 m_pTwin[c] = e;
     }
-    // |sine x A| <= |A| (the sine is at most 1 in magnitude, and rounding keeps the
-    // order); the triangle's counter runs up to T - H, so its values lie within
-    // (T - H) |slope| + 1. A little more allows for an ulp of rounding.
-    const float curveBound =
-        m_nShape == kShapeTriangle
-            ? (std::fabs(static_cast<float>(m_nPeriod - m_nHalfPeriod) * m_fSlope) + 1.0f) * (1.0f + 0x1p-20f)
-            : std::fabs(m_fAmplitude) * (1.0f + 0x1p-20f);
     for (int c = 0; c < m_nChannels; ++c)
     {
         const int twin = m_pTwin[c];
-        m_pBound[c] = twin >= 0 ? m_pBound[twin] : (m_pGliding[c] ? INFINITY : curveBound);
+        if (twin >= 0)
+            m_pBound[c] = m_pBound[twin];
         if (values != nullptr)
             values[c] = twin >= 0 ? values[twin] : out[c];
         if (twin >= 0)
@@ -227,6 +221,9 @@ void CLfo::generateSine(int c, float* out, int n, float omega, const HistoryView
     int position = m_pPosition[c];
     bool gliding = m_pGliding[c];
     float last = m_pLastOutput[c];
+    // |sine x A| <= |A| (the sine is at most 1 in magnitude, and rounding keeps the
+    // order); a little more allows for a sine an ulp above 1.
+    m_pBound[c] = gliding ? INFINITY : std::fabs(A) * (1.0f + 0x1p-20f);
     const int k0 = wrappingSub(counter, offset);
     if (static_cast<long long>(k0) + n - 1 < kLongPeriod)
     {
@@ -377,8 +374,14 @@ void CLfo::generateTriangle(int c, float* out, int n)
     int position = m_pPosition[c];
     bool gliding = m_pGliding[c];
     float last = m_pLastOutput[c];
+    // Off the curve (a position past a shortened period) or gliding, no bound is known.
+    m_pBound[c] = INFINITY;
     if (position >= 0 && position < T && T >= n && offset >= 0 && offset <= T)
     {
+        // On the curve, the counter runs up to T - H: the values lie within
+        // (T - H) |slope| + 1, a little more for an ulp of rounding.
+        if (!gliding)
+            m_pBound[c] = (std::fabs(static_cast<float>(T - H) * slope) + 1.0f) * (1.0f + 0x1p-20f);
         // At most one wrap of the position in this chunk: the curve first, then the glide.
         triangleRun(out, n, position, offset, T, H, slope);
         for (int j = 0; j < n && gliding; ++j)

@@ -615,6 +615,42 @@ TEST_P(EveryVectorPath, OutputGainsOtherThanOneMatchTheScalarPath)
     }
 }
 
+TEST_P(EveryVectorPath, RateChangesMatchTheScalarPath)
+{
+    const VectorPath& path = GetParam();
+    if (!path.available())
+        GTEST_SKIP() << "no " << path.name << " on this processor";
+    // A faster rate shortens the period at once where it does not glide (one
+    // channel): the triangle's position then lies past it for a few samples, off
+    // the curve, and its values reach far beyond the depth.
+    for (int channels : {1, 2})
+        for (int shape : {0, 2})
+        {
+            CDelayLineFX fast(48000.0f, 1024, channels, 50.0f, 0.0f),
+                plain(48000.0f, 1024, channels, 50.0f, 0.0f);
+            for (CDelayLineFX* core : {&fast, &plain})
+            {
+                setUp(*core);
+                core->setShape(shape);
+                core->setLfoRate(0.2f);
+                core->setLfoDepth(0.7f);
+                core->setFeedback(0.5f);
+                core->setWet(0.68f);
+                core->setDelayTime(3.0f);
+            }
+            ASSERT_NO_FATAL_FAILURE(expectSameStreams(
+                fast, path.process, plain, channels, 512, 60000, 17,
+                [&](int call, int)
+                {
+                    if (call % 20 == 19)
+                        for (CDelayLineFX* core : {&fast, &plain})
+                            core->setLfoRate(call % 40 == 19 ? 9.0f : 0.2f);
+                },
+                std::string(path.name) + " channels " + std::to_string(channels) + " shape " +
+                    std::to_string(shape)));
+        }
+}
+
 TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
 {
     const VectorPath& path = GetParam();

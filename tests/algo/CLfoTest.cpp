@@ -392,3 +392,28 @@ TEST(CLfo, ValueBoundHoldsEveryValueOfTheChunkOrIsInfinite)
         EXPECT_TRUE(bounded) << step.amplitude;
     }
 }
+
+TEST(CLfo, ValueBoundHoldsWhenARateChangeLeavesTheTrianglePastItsPeriod)
+{
+    // With one channel a rate change does not glide; a shorter period leaves the
+    // triangle's position beyond it for a few samples, off its curve.
+    CLfo lfo(1, 48000.0f);
+    Chunk chunk(1, 1024);
+    lfo.setAmplitude(20.0f);
+    lfo.setShape(2);
+    lfo.setRate(0.2f);
+    for (int i = 0; i < 100; ++i)
+        lfo.generate(chunk.ptr.data(), 1024);
+    lfo.setRate(9.0f);
+    bool bounded = false;
+    for (int i = 0; i < 20; ++i)
+    {
+        lfo.generate(chunk.ptr.data(), 1024);
+        for (float v : chunk.rows[0])
+        {
+            ASSERT_LE(std::fabs(v), lfo.valueBound(0)) << "chunk " << i;
+        }
+        bounded = bounded || std::isfinite(lfo.valueBound(0));
+    }
+    EXPECT_TRUE(bounded);
+}
