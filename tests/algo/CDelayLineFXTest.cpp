@@ -449,8 +449,15 @@ void sixteenLanes(CDelayLineFX& core, float** in, float** out, int n)
     processSixteenLanes(core, in, out, n);
 }
 
+// Each test runs on a path the processor has, and reports itself skipped on any other.
 class EveryVectorPath : public ::testing::TestWithParam<VectorPath>
 {
+  protected:
+    void SetUp() override
+    {
+        if (!GetParam().available())
+            GTEST_SKIP() << "no " << GetParam().name << " on this processor";
+    }
 };
 
 // One buffer per channel and the channel-pointer array over them.
@@ -522,8 +529,6 @@ void expectSameStreams(CDelayLineFX& fast, Process process, CDelayLineFX& plain,
 TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
 {
     const VectorPath& path = GetParam();
-    if (!path.available())
-        GTEST_SKIP() << "no " << path.name << " on this processor";
     // Calls of every awkward length (longer than the chunk too), one and six
     // channels on 5.1-like phases, both shapes; the runs cross the rings' seams,
     // the blend line's first glide and a delay glide down to a delay shorter than
@@ -555,8 +560,6 @@ TEST_P(EveryVectorPath, MatchesTheScalarPathOverAwkwardSizes)
 TEST_P(EveryVectorPath, BlendDelaysShorterThanABlockMatchTheScalarPath)
 {
     const VectorPath& path = GetParam();
-    if (!path.available())
-        GTEST_SKIP() << "no " << path.name << " on this processor";
     // The blend line read 4 and 11 samples behind its writes, less than a block of
     // eight or of sixteen: those blocks' blend reads would need the same block's
     // writes, so they go sample by sample. One channel, two, and six on one phase.
@@ -587,8 +590,6 @@ TEST_P(EveryVectorPath, BlendDelaysShorterThanABlockMatchTheScalarPath)
 TEST_P(EveryVectorPath, OutputGainsOtherThanOneMatchTheScalarPath)
 {
     const VectorPath& path = GetParam();
-    if (!path.available())
-        GTEST_SKIP() << "no " << path.name << " on this processor";
     // The flanger's gain of 1 skips its multiply; any other gain takes it, and a
     // gain of 0 leaves only the clip's zeros (no cross-fade at this wet share).
     for (float gain : {0.0f, 0.5f, 1.7f})
@@ -618,8 +619,6 @@ TEST_P(EveryVectorPath, OutputGainsOtherThanOneMatchTheScalarPath)
 TEST_P(EveryVectorPath, RateChangesMatchTheScalarPath)
 {
     const VectorPath& path = GetParam();
-    if (!path.available())
-        GTEST_SKIP() << "no " << path.name << " on this processor";
     // A faster rate shortens the period at once where it does not glide (one
     // channel): the triangle's position then lies past it for a few samples, off
     // the curve, and its values reach far beyond the depth.
@@ -654,8 +653,6 @@ TEST_P(EveryVectorPath, RateChangesMatchTheScalarPath)
 TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
 {
     const VectorPath& path = GetParam();
-    if (!path.available())
-        GTEST_SKIP() << "no " << path.name << " on this processor";
     // Channels in the same oscillator state share one row of values, whose reads
     // the vector paths judge once for them all: six channels on one phase (as
     // without a speaker layout) and two groups taking turns. Calls of every awkward
@@ -709,8 +706,6 @@ TEST_P(EveryVectorPath, ChannelsSharingAnOscillatorRowMatchTheScalarPath)
 TEST_P(EveryVectorPath, OneAndTwoChannelsComputingTheirPositionsMatchTheScalarPath)
 {
     const VectorPath& path = GetParam();
-    if (!path.available())
-        GTEST_SKIP() << "no " << path.name << " on this processor";
     // With one or two channels the vector path computes the positions of a stretch's
     // whole blocks. Calls of every awkward length; a slow sweep (reads of
     // consecutive frames), a fast one (reads crossing whole samples) and one
