@@ -236,21 +236,46 @@ start_wine() {
   export WINEDEBUG=-all
   # No Mono or Gecko installers during the prefix set-up.
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine's first start in a prefix has failed, rarely and without a word, where
+  # the same set-up then worked: each failure is shown, and a second fresh prefix
+  # is tried before giving up.
+  local attempt
+  for attempt in 1 2; do
+    if make_prefix; then
+      return 0
+    fi
+    say "setting up the Wine prefix failed (attempt $attempt): $prefix_step; its output:" >&2
+    tail -20 "$build/wineboot.log" >&2
+    wineserver -k >/dev/null 2>&1 </dev/null || true
+  done
+  say "ERROR: Wine could not be set up" >&2
+  exit 1
+}
+
+# A fresh prefix at WINEPREFIX, with Wine's output in wineboot.log; false, with
+# prefix_step naming the step, when a step fails.
+make_prefix() {
+  local log=$build/wineboot.log
   # A server left from an earlier run would outlive its removed prefix.
   if [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1 </dev/null || true
   fi
   rm -rf "$WINEPREFIX"
+  : >"$log"
   # The first wine processes start helpers that keep inherited output open.
-  wineboot -i >"$build/wineboot.log" 2>&1 </dev/null
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$build/wineboot.log" 2>&1 </dev/null
+  prefix_step="wineboot -i"
+  wineboot -i >>"$log" 2>&1 </dev/null || return 1
+  prefix_step="wine reg add"
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$log" 2>&1 </dev/null || return 1
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   # Let the set-up's server end, then keep one server for the whole run: each test
   # then starts in well under a second.
   wineserver -w >/dev/null 2>&1 </dev/null || true
-  wineserver -p >/dev/null 2>&1 </dev/null
-  wine cmd /c exit >>"$build/wineboot.log" 2>&1 </dev/null
+  prefix_step="wineserver -p"
+  wineserver -p >>"$log" 2>&1 </dev/null || return 1
+  prefix_step="wine cmd /c exit"
+  wine cmd /c exit >>"$log" 2>&1 </dev/null || return 1
 }
 
 stop_wine() {
