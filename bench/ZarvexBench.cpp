@@ -253,8 +253,11 @@ void BM_FewVersusSix(benchmark::State& state)
                    (state.range(1) ? " / 6 ch, triangle" : " / 6 ch, sine"));
 }
 
-// The oscillator's AVX2 sine run alone on 1024 values, at a slow rate and with its
-// start moving through the period as the oscillator's does.
+// The oscillator's AVX2 sine run alone on 1024 values at 48 kHz, its start moving
+// through one period as the oscillator's does. Args: the rate in hundredths of a
+// hertz; where the counter starts: 0 at 0 (the first six minutes after a reset,
+// where every float(k) is exact), 1 at 2^25 (about 12 minutes on), 2 at 2^28 (an
+// hour and a half on, as for most of the counter's 2^30 samples).
 void BM_SineRun(benchmark::State& state)
 {
     if (!simd::useAvx2())
@@ -263,18 +266,24 @@ void BM_SineRun(benchmark::State& state)
         return;
     }
     constexpr int n = 1024;
-    constexpr int period = 241664;
-    constexpr float omega = 2.6e-5f;
+    const float hz = static_cast<float>(state.range(0)) * 0.01f;
+    const float omega = 6.2831855f / static_cast<float>(kRate) * hz;
+    const int period = static_cast<int>(static_cast<float>(kRate) / hz);
+    const int start = state.range(1) == 0 ? 0 : (state.range(1) == 1 ? (1 << 25) : (1 << 28));
     std::vector<float> out(n);
-    int k0 = 0;
+    int k0 = start;
     for (auto _ : state)
     {
         CLfo::sineRunAvx2(out.data(), n, k0, omega, 3.0f);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
-        k0 = k0 + n >= period ? 0 : k0 + n;
+        k0 = k0 + n >= start + period ? start : k0 + n;
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+    char label[48];
+    std::snprintf(label, sizeof label, "%.2f Hz, counter from %s", static_cast<double>(hz),
+                  start == 0 ? "0" : (start == (1 << 25) ? "2^25" : "2^28"));
+    state.SetLabel(label);
 }
 
 #if ZARVEX_BENCH_PEERS
@@ -401,7 +410,7 @@ BENCHMARK(BM_Module)->ArgsProduct({{kNoLayout, kSurround, kStereo, kMono}, {64, 
 BENCHMARK(BM_ModuleTail)->Arg(0)->Arg(1);
 BENCHMARK(BM_Core)->ArgsProduct({{kNoLayout, kSurround}, {0, 1, 2}});
 BENCHMARK(BM_FewVersusSix)->ArgsProduct({{kMono, kStereo}, {0, 1}});
-BENCHMARK(BM_SineRun);
+BENCHMARK(BM_SineRun)->ArgsProduct({{15, 50, 100}, {0, 1, 2}});
 #if ZARVEX_BENCH_PEERS
 BENCHMARK(BM_Peer)->ArgsProduct({{0, 1}, {64, 512}});
 BENCHMARK(BM_VersusPeer)->ArgsProduct({{kNoLayout, kSurround}, {0, 1}});

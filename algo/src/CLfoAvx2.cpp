@@ -134,7 +134,6 @@ taylorSines(float* out, int k, float omega, __m256 vOmega, __m256 vA, __m256d vB
 constexpr float kFloatTaylorBound = 0x1p-37f;
 // Vectors whose steps are interleaved (groups are whole multiples of them).
 constexpr int kFloatTaylorPipelined = 4;
-static_assert(kTaylorGroup % (8 * kFloatTaylorPipelined) == 0, "whole passes per group");
 
 struct FloatTaylorBase
 {
@@ -154,72 +153,96 @@ FloatTaylorBase floatTaylorBase(float b, const sine::TaylorBase& t)
                            static_cast<float>(t.t3)};
 }
 
-// out[l] = sine((k + l) x omega) x A for l < group (a multiple of 32), from the float
-// pairs where the float is sure, elsewhere from the full sine. Counted: every k of
-// the group lies within 2^24 of zero, where float(k) counts on exactly by adding 8;
-// else the integers count on, and each vector converts its own.
-template <bool Counted>
+// out[l] = sine((k + l) x omega) x A for l < groups x G, group after group from the
+// float pairs around each group's base f[g] where the float is sure, elsewhere
+// from the full sine. One call for a run of groups: the constants that stay are
+// set once, and each group's own are read from its record. Counted: every k of
+// the groups lies in [-2^24, 2^26], where float(k) counts on exactly by adding 8
+// (below 2^24 every k is a float; above, the floats lie 2, then 4 apart, and
+// float(k) - k depends on k modulo 4, then 8, which adding 8 keeps; where k + 8
+// enters the wider spacing, float(k) + 8 is its nearest multiple of 4, or at a tie
+// is k + 8 itself, rounded alike); else the integers count on, and each vector
+// converts its own.
+template <bool Counted, int G>
 ZARVEX_TARGET_AVX2_FMA __attribute__((noinline)) void
-floatTaylorSines(float* out, int group, int k, float omega, float A, const FloatTaylorBase& f)
+floatTaylorGroups(float* out, int groups, int k, float omega, float A, const FloatTaylorBase* f)
 {
+    constexpr int P = kFloatTaylorPipelined;
+    static_assert(G % (8 * P) == 0, "whole passes per group");
     const __m256 vOmega = _mm256_set1_ps(omega);
     const __m256 vA = _mm256_set1_ps(A);
-    const __m256 b = _mm256_set1_ps(f.b);
-    const __m256 sHi = _mm256_set1_ps(f.sHi);
-    const __m256 sLo = _mm256_set1_ps(f.sLo);
-    const __m256 cHi = _mm256_set1_ps(f.cHi);
-    const __m256 cLo = _mm256_set1_ps(f.cLo);
-    const __m256 t2 = _mm256_set1_ps(f.t2);
-    const __m256 t3 = _mm256_set1_ps(f.t3);
     const __m256 bound = _mm256_set1_ps(kFloatTaylorBound);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256 eight = _mm256_set1_ps(8.0f);
     __m256i kv = _mm256_add_epi32(_mm256_set1_epi32(k), step);
     __m256 kf = _mm256_cvtepi32_ps(kv);
-    constexpr int P = kFloatTaylorPipelined;
-    for (int j = 0; j < group; j += 8 * P)
+    for (int g = 0; g < groups; ++g)
     {
-        // P vectors' values, then their checks: the vectors' chains of dependent
-        // steps side by side.
-        __m256 s1[P], r[P];
-#pragma GCC unroll 4
-        for (int h = 0; h < P; ++h)
+        const FloatTaylorBase& fg = f[g];
+        const __m256 b = _mm256_broadcast_ss(&fg.b);
+        const __m256 sHi = _mm256_broadcast_ss(&fg.sHi);
+        const __m256 sLo = _mm256_broadcast_ss(&fg.sLo);
+        const __m256 cHi = _mm256_broadcast_ss(&fg.cHi);
+        const __m256 cLo = _mm256_broadcast_ss(&fg.cLo);
+        const __m256 t2 = _mm256_broadcast_ss(&fg.t2);
+        const __m256 t3 = _mm256_broadcast_ss(&fg.t3);
+        float* const o = out + G * g;
+        const int kg = k + G * g;
+        for (int j = 0; j < G; j += 8 * P)
         {
-            __m256 x;
-            if constexpr (Counted)
-            {
-                x = _mm256_mul_ps(kf, vOmega);
-                kf = _mm256_add_ps(kf, eight);
-            }
-            else
-            {
-                x = _mm256_mul_ps(_mm256_cvtepi32_ps(kv), vOmega);
-                kv = _mm256_add_epi32(kv, _mm256_set1_epi32(8));
-            }
-            const __m256 d = _mm256_sub_ps(x, b);
-            const __m256 p = _mm256_mul_ps(cHi, d);
-            const __m256 pe = _mm256_fmsub_ps(cHi, d, p);
-            s1[h] = _mm256_add_ps(sHi, p);
-            const __m256 e1 = _mm256_sub_ps(p, _mm256_sub_ps(s1[h], sHi));
-            const __m256 low = _mm256_add_ps(_mm256_fmadd_ps(cLo, d, pe), sLo);
-            const __m256 small = _mm256_fmadd_ps(_mm256_mul_ps(d, d), _mm256_fmadd_ps(t3, d, t2), low);
-            r[h] = _mm256_add_ps(e1, small);
-        }
+            // P vectors' values, then their checks: the vectors' chains of dependent
+            // steps side by side.
+            __m256 s1[P], r[P];
 #pragma GCC unroll 4
-        for (int h = 0; h < P; ++h)
-        {
-            // s1 + r less and plus the bound round to the same float: so does
-            // everything between them (rounding is monotonic), the full sine's
-            // among them; that float is the one stored.
-            const __m256 low = _mm256_add_ps(s1[h], _mm256_sub_ps(r[h], bound));
-            const __m256 high = _mm256_add_ps(s1[h], _mm256_add_ps(r[h], bound));
-            _mm256_storeu_ps(out + j + 8 * h, _mm256_mul_ps(low, vA));
-            const int sure = _mm256_movemask_ps(
-                _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high))));
-            if (__builtin_expect(sure != 0xFF, 0))
-                sureSines(out + j + 8 * h, sure, k + j + 8 * h, omega, A);
+            for (int h = 0; h < P; ++h)
+            {
+                __m256 x;
+                if constexpr (Counted)
+                {
+                    x = _mm256_mul_ps(kf, vOmega);
+                    kf = _mm256_add_ps(kf, eight);
+                }
+                else
+                {
+                    x = _mm256_mul_ps(_mm256_cvtepi32_ps(kv), vOmega);
+                    kv = _mm256_add_epi32(kv, _mm256_set1_epi32(8));
+                }
+                const __m256 d = _mm256_sub_ps(x, b);
+                const __m256 p = _mm256_mul_ps(cHi, d);
+                const __m256 pe = _mm256_fmsub_ps(cHi, d, p);
+                s1[h] = _mm256_add_ps(sHi, p);
+                const __m256 e1 = _mm256_sub_ps(p, _mm256_sub_ps(s1[h], sHi));
+                const __m256 low = _mm256_add_ps(_mm256_fmadd_ps(cLo, d, pe), sLo);
+                const __m256 small = _mm256_fmadd_ps(_mm256_mul_ps(d, d), _mm256_fmadd_ps(t3, d, t2), low);
+                r[h] = _mm256_add_ps(e1, small);
+            }
+#pragma GCC unroll 4
+            for (int h = 0; h < P; ++h)
+            {
+                // s1 + r less and plus the bound round to the same float: so does
+                // everything between them (rounding is monotonic), the full sine's
+                // among them; that float is the one stored.
+                const __m256 low = _mm256_add_ps(s1[h], _mm256_sub_ps(r[h], bound));
+                const __m256 high = _mm256_add_ps(s1[h], _mm256_add_ps(r[h], bound));
+                _mm256_storeu_ps(o + j + 8 * h, _mm256_mul_ps(low, vA));
+                const int sure = _mm256_movemask_ps(_mm256_castsi256_ps(
+                    _mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high))));
+                if (__builtin_expect(sure != 0xFF, 0))
+                    sureSines(o + j + 8 * h, sure, kg + j + 8 * h, omega, A);
+            }
         }
     }
+}
+
+// floatTaylorGroups for groups of length group (kTaylorGroup or kLongTaylorGroup).
+template <bool Counted>
+ZARVEX_TARGET_AVX2 void floatTaylorRun(float* out, int groups, int group, int k, float omega, float A,
+                                       const FloatTaylorBase* f)
+{
+    if (group == kLongTaylorGroup)
+        floatTaylorGroups<Counted, kLongTaylorGroup>(out, groups, k, omega, A, f);
+    else
+        floatTaylorGroups<Counted, kTaylorGroup>(out, groups, k, omega, A, f);
 }
 
 // The whole vectors of a run whose arguments all lie inside the reduction's range;
@@ -248,12 +271,13 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
         bool taylor = true;
         while (taylor && j + group <= n)
         {
-            // The next groups' bases and reaches; their sines and cosines four at a
-            // time (one at a time, each would wait for its long chain of steps).
+            // The next groups' bases and reaches, and their sines and cosines four at
+            // a time (one at a time, each would wait for its long chain of steps).
             constexpr int kBatch = 8;
             const int count = (n - j) / group < kBatch ? (n - j) / group : kBatch;
+            const int padded = (count + 3) & ~3;
             alignas(32) double bases[kBatch], reaches[kBatch], sines[kBatch], cosines[kBatch];
-            for (int g = 0; g < kBatch; ++g)
+            for (int g = 0; g < padded; ++g)
             {
                 const int first = j + group * (g < count ? g : 0);
                 const double base = argumentAt(first + group / 2);
@@ -262,15 +286,40 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
                 bases[g] = base;
                 reaches[g] = before > after ? before : after;
             }
-            for (int g = 0; g < kBatch; g += 4)
+            for (int g = 0; g < padded; g += 4)
             {
                 const __m256d b = _mm256_load_pd(bases + g);
                 _mm256_store_pd(sines + g, sine::reducedSine(b));
                 _mm256_store_pd(cosines + g, sine::reducedCosine(b));
             }
-            for (int g = 0; g < count; ++g, j += group)
+            FloatTaylorBase records[kBatch];
+            int g = 0;
+            while (g < count)
             {
-                const double base = bases[g];
+                // The groups from g on that the float pairs can take, in one run.
+                int e = g;
+                for (; useFloatPairs && e < count; ++e)
+                {
+                    const double reach = reaches[e];
+                    const double s = std::fabs(sines[e]);
+                    if (!(reach <= sine::kTaylorReach3 && std::fabs(bases[e]) >= 2.0 * reach &&
+                          s >= 2.0 * reach && s >= 0x1p-10))
+                        break;
+                    records[e] =
+                        floatTaylorBase(static_cast<float>(bases[e]), sine::taylorBase(sines[e], cosines[e]));
+                }
+                if (e > g)
+                {
+                    const int values = group * (e - g);
+                    if (k0 + j >= -(1 << 24) && static_cast<long long>(k0) + j + values <= (1 << 26))
+                        floatTaylorRun<true>(out + j, e - g, group, k0 + j, omega, A, records + g);
+                    else
+                        floatTaylorRun<false>(out + j, e - g, group, k0 + j, omega, A, records + g);
+                    j += values;
+                    g = e;
+                    continue;
+                }
+                // Group g by the double-precision polynomial, where its reach allows.
                 const double reach = reaches[g];
                 if (!(reach <= sine::kTaylorReach5))
                 {
@@ -278,23 +327,15 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
                     break;
                 }
                 const sine::TaylorBase t = sine::taylorBase(sines[g], cosines[g]);
-                if (useFloatPairs && reach <= sine::kTaylorReach3 && std::fabs(base) >= 2.0 * reach &&
-                    std::fabs(t.t0) >= 2.0 * reach && std::fabs(t.t0) >= 0x1p-10)
-                {
-                    const FloatTaylorBase f = floatTaylorBase(static_cast<float>(base), t);
-                    if (k0 + j >= -(1 << 24) && k0 + j + group <= (1 << 24))
-                        floatTaylorSines<true>(out + j, group, k0 + j, omega, A, f);
-                    else
-                        floatTaylorSines<false>(out + j, group, k0 + j, omega, A, f);
-                    continue;
-                }
-                const __m256d vBase = _mm256_set1_pd(base);
+                const __m256d vBase = _mm256_set1_pd(bases[g]);
                 if (reach <= sine::kTaylorReach3)
                     for (int i = 0; i < group; i += 16)
                         taylorSines<3>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);
                 else
                     for (int i = 0; i < group; i += 16)
                         taylorSines<5>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);
+                j += group;
+                ++g;
             }
         }
     }

@@ -145,10 +145,11 @@ TEST(Sine, Avx2LongRunsMatchTheScalarSineAtEveryRate)
     // the full sine: rates over the knob's range and beyond at the usual sample
     // rates (both polynomial degrees, and omegas past their reach), starts where
     // float(k) is exact and where it rounds (the arguments then come in steps),
-    // and backwards (negative k). The last three omegas put the ends of the groups
-    // just inside the reach of each group length and degree, where the polynomial
-    // is furthest from the full sine and, without the check of its rounding, gives
-    // other floats.
+    // across 2^24, 2^25 and 2^26 inside a group, where it rounds more coarsely,
+    // and backwards (negative k), from beyond -2^24. The last three omegas put the
+    // ends of the groups just inside the reach of each group length and degree,
+    // where the polynomial is furthest from the full sine and, without the check of
+    // its rounding, gives other floats.
     constexpr int n = 1 << 18;
     std::vector<float> vec(n), ref(n);
     std::vector<float> omegas;
@@ -164,7 +165,8 @@ TEST(Sine, Avx2LongRunsMatchTheScalarSineAtEveryRate)
     {
         simd::setFmaAllowed(fma);
         for (float omega : omegas)
-            for (int k0 : {1, 3000000, 20000000, (1 << 30) - n, -n - 5})
+            for (int k0 : {1, 3000000, (1 << 24) - n / 2 - 300, 20000000, (1 << 25) - n / 2 - 300,
+                           (1 << 26) - n / 2 - 300, (1 << 30) - n, -n - 5, -(1 << 24) - n / 2 - 300})
             {
                 CLfo::sineRunAvx2(vec.data(), n, k0, omega, 0.75f);
                 for (int j = 0; j < n; ++j)
