@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #if ZARVEX_HAVE_AVX2_PATH
 #include <immintrin.h>
@@ -53,6 +54,24 @@ consecutiveSines(float* out, int k, __m256 vOmega, __m256 vA, const sine::Quotie
 // arguments advance slowly enough (the group's reach is checked in any case).
 constexpr int kTaylorGroup = 64;
 constexpr int kLongTaylorGroup = 128;
+// The float pairs' shortest group: their polynomial then reaches about 1.6 Hz at
+// 48 kHz (the double-precision one takes faster sweeps, at more cost a value).
+constexpr int kShortTaylorGroup = 16;
+// The longest group whose ends lie within the degree-3 polynomial's reach of its
+// middle at step omega, the arguments' rounding (a float's spacing at the run's
+// largest argument magnitude) allowed for: for the float pairs down to
+// kShortTaylorGroup, else down to 64; 64 where none fits (the double-precision
+// polynomial of degree 5 reaches further). Each group's reach is checked in any case.
+int taylorGroupLength(float omega, bool floatPairs, double largestArgument)
+{
+    int exponent = 0;
+    std::frexp(largestArgument, &exponent);
+    const double spacing = std::ldexp(1.0, exponent - 24);
+    for (int group = kLongTaylorGroup; group >= (floatPairs ? kShortTaylorGroup : kTaylorGroup); group /= 2)
+        if (std::fabs(omega) * (group / 2) + spacing <= sine::kTaylorReach3)
+            return group;
+    return kTaylorGroup;
+}
 
 // The lanes of out (eight values from k on) whose bits in sure are clear, from the
 // full sine; out of line, as it is seldom needed.
@@ -132,31 +151,99 @@ taylorSines(float* out, int k, float omega, __m256 vOmega, __m256 vA, __m256d vB
 // its float too whenever s1 + r less and plus kFloatTaylorBound, four times that,
 // round to the same float (r less and plus the bound round by under 2^-42).
 constexpr float kFloatTaylorBound = 0x1p-37f;
-// Vectors whose steps are interleaved (groups are whole multiples of them).
+// Vectors whose steps are interleaved (fewer in a group of fewer vectors).
 constexpr int kFloatTaylorPipelined = 4;
 
-struct FloatTaylorBase
+// Up to kGroupBatch Taylor groups of one length, side by side: per group its base
+// (the middle argument), its reach (the further of its ends from the base), the
+// base's sine and cosine, and the float pairs' constants (b the base as a float,
+// sin b and cos b as pairs of floats, the next two coefficients as floats); bit g
+// of floatPairs says whether the float pairs may take group g.
+constexpr int kGroupBatch = 32;
+struct GroupBatch
 {
-    float b, sHi, sLo, cHi, cLo, t2, t3;
+    alignas(32) double base[kGroupBatch];
+    alignas(32) double reach[kGroupBatch];
+    alignas(32) double sine[kGroupBatch];
+    alignas(32) double cosine[kGroupBatch];
+    alignas(32) float b[kGroupBatch];
+    alignas(32) float sHi[kGroupBatch];
+    alignas(32) float sLo[kGroupBatch];
+    alignas(32) float cHi[kGroupBatch];
+    alignas(32) float cLo[kGroupBatch];
+    alignas(32) float t2[kGroupBatch];
+    alignas(32) float t3[kGroupBatch];
+    std::uint32_t floatPairs;
 };
+static_assert(kGroupBatch <= 32, "a bit of floatPairs per group");
 
-FloatTaylorBase floatTaylorBase(float b, const sine::TaylorBase& t)
+// batch for count groups of length group (a power of two) from k on, eight at a
+// time: each group's arguments float(k) x omega at its ends and middle, their
+// distances in double precision, the middle's reducedSine and reducedCosine, and
+// sine::taylorBase's first four terms rounded to floats. The lanes past count are
+// computed and never read.
+ZARVEX_TARGET_AVX2 void setUpGroups(GroupBatch& batch, int count, int group, int k, float omega)
 {
-    const float sHi = static_cast<float>(t.t0);
-    const float cHi = static_cast<float>(t.t1);
-    return FloatTaylorBase{b,
-                           sHi,
-                           static_cast<float>(t.t0 - static_cast<double>(sHi)),
-                           cHi,
-                           static_cast<float>(t.t1 - static_cast<double>(cHi)),
-                           static_cast<float>(t.t2),
-                           static_cast<float>(t.t3)};
+    const __m256 vOmega = _mm256_set1_ps(omega);
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i shift = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(group)));
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d reach3 = _mm256_set1_pd(sine::kTaylorReach3);
+    const __m256d smallest = _mm256_set1_pd(0x1p-10);
+    std::uint32_t floatPairs = 0;
+    for (int g = 0; g < count; g += 8)
+    {
+        const __m256i first = _mm256_add_epi32(
+            _mm256_set1_epi32(k), _mm256_sll_epi32(_mm256_add_epi32(_mm256_set1_epi32(g), step), shift));
+        const __m256 xFirst = _mm256_mul_ps(_mm256_cvtepi32_ps(first), vOmega);
+        const __m256 xMiddle =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(first, _mm256_set1_epi32(group / 2))), vOmega);
+        const __m256 xLast =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(first, _mm256_set1_epi32(group - 1))), vOmega);
+        _mm256_store_ps(batch.b + g, xMiddle);
+        for (int h = 0; h < 2; ++h)
+        {
+            const int e = g + 4 * h;
+            const __m128 mid = h == 0 ? _mm256_castps256_ps128(xMiddle) : _mm256_extractf128_ps(xMiddle, 1);
+            const __m128 lo = h == 0 ? _mm256_castps256_ps128(xFirst) : _mm256_extractf128_ps(xFirst, 1);
+            const __m128 hi = h == 0 ? _mm256_castps256_ps128(xLast) : _mm256_extractf128_ps(xLast, 1);
+            const __m256d base = _mm256_cvtps_pd(mid);
+            const __m256d before = _mm256_and_pd(_mm256_sub_pd(base, _mm256_cvtps_pd(lo)), magnitude);
+            const __m256d after = _mm256_and_pd(_mm256_sub_pd(_mm256_cvtps_pd(hi), base), magnitude);
+            // before > after ? before : after, as for one group.
+            const __m256d reach = _mm256_max_pd(before, after);
+            const __m256d s = sine::reducedSine(base);
+            const __m256d c = sine::reducedCosine(base);
+            _mm256_store_pd(batch.base + e, base);
+            _mm256_store_pd(batch.reach + e, reach);
+            _mm256_store_pd(batch.sine + e, s);
+            _mm256_store_pd(batch.cosine + e, c);
+            // reach <= kTaylorReach3, |b| >= 2 reach, |sin b| >= 2 reach and >= 2^-10.
+            const __m256d twice = _mm256_add_pd(reach, reach);
+            const __m256d sMagnitude = _mm256_and_pd(s, magnitude);
+            const __m256d fits =
+                _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(reach, reach3, _CMP_LE_OQ),
+                                            _mm256_cmp_pd(_mm256_and_pd(base, magnitude), twice, _CMP_GE_OQ)),
+                              _mm256_and_pd(_mm256_cmp_pd(sMagnitude, twice, _CMP_GE_OQ),
+                                            _mm256_cmp_pd(sMagnitude, smallest, _CMP_GE_OQ)));
+            floatPairs |= static_cast<std::uint32_t>(_mm256_movemask_pd(fits)) << e;
+            const __m128 sHi = _mm256_cvtpd_ps(s);
+            const __m128 cHi = _mm256_cvtpd_ps(c);
+            _mm_store_ps(batch.sHi + e, sHi);
+            _mm_store_ps(batch.sLo + e, _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtps_pd(sHi))));
+            _mm_store_ps(batch.cHi + e, cHi);
+            _mm_store_ps(batch.cLo + e, _mm256_cvtpd_ps(_mm256_sub_pd(c, _mm256_cvtps_pd(cHi))));
+            _mm_store_ps(batch.t2 + e, _mm256_cvtpd_ps(-0.5 * s));
+            _mm_store_ps(batch.t3 + e, _mm256_cvtpd_ps(c * (-1.0 / 6.0)));
+        }
+    }
+    batch.floatPairs = count < kGroupBatch ? floatPairs & ((1u << count) - 1u) : floatPairs;
 }
 
 // out[l] = sine((k + l) x omega) x A for l < groups x G, group after group from the
-// float pairs around each group's base f[g] where the float is sure, elsewhere
-// from the full sine. One call for a run of groups: the constants that stay are
-// set once, and each group's own are read from its record. Counted: every k of
+// float pairs around the base of group first + g of f where the float is sure,
+// elsewhere from the full sine. One call for a run of groups: the constants that
+// stay are set once, and each group's own are read from the batch. Counted: every k of
 // the groups lies in [-2^24, 2^26], where float(k) counts on exactly by adding 8
 // (below 2^24 every k is a float; above, the floats lie 2, then 4 apart, and
 // float(k) - k depends on k modulo 4, then 8, which adding 8 keeps; where k + 8
@@ -165,9 +252,9 @@ FloatTaylorBase floatTaylorBase(float b, const sine::TaylorBase& t)
 // converts its own.
 template <bool Counted, int G>
 ZARVEX_TARGET_AVX2_FMA __attribute__((noinline)) void
-floatTaylorGroups(float* out, int groups, int k, float omega, float A, const FloatTaylorBase* f)
+floatTaylorGroups(float* out, int groups, int k, float omega, float A, const GroupBatch& f, int first)
 {
-    constexpr int P = kFloatTaylorPipelined;
+    constexpr int P = G / 8 < kFloatTaylorPipelined ? G / 8 : kFloatTaylorPipelined;
     static_assert(G % (8 * P) == 0, "whole passes per group");
     const __m256 vOmega = _mm256_set1_ps(omega);
     const __m256 vA = _mm256_set1_ps(A);
@@ -178,14 +265,14 @@ floatTaylorGroups(float* out, int groups, int k, float omega, float A, const Flo
     __m256 kf = _mm256_cvtepi32_ps(kv);
     for (int g = 0; g < groups; ++g)
     {
-        const FloatTaylorBase& fg = f[g];
-        const __m256 b = _mm256_broadcast_ss(&fg.b);
-        const __m256 sHi = _mm256_broadcast_ss(&fg.sHi);
-        const __m256 sLo = _mm256_broadcast_ss(&fg.sLo);
-        const __m256 cHi = _mm256_broadcast_ss(&fg.cHi);
-        const __m256 cLo = _mm256_broadcast_ss(&fg.cLo);
-        const __m256 t2 = _mm256_broadcast_ss(&fg.t2);
-        const __m256 t3 = _mm256_broadcast_ss(&fg.t3);
+        const int e = first + g;
+        const __m256 b = _mm256_broadcast_ss(f.b + e);
+        const __m256 sHi = _mm256_broadcast_ss(f.sHi + e);
+        const __m256 sLo = _mm256_broadcast_ss(f.sLo + e);
+        const __m256 cHi = _mm256_broadcast_ss(f.cHi + e);
+        const __m256 cLo = _mm256_broadcast_ss(f.cLo + e);
+        const __m256 t2 = _mm256_broadcast_ss(f.t2 + e);
+        const __m256 t3 = _mm256_broadcast_ss(f.t3 + e);
         float* const o = out + G * g;
         const int kg = k + G * g;
         for (int j = 0; j < G; j += 8 * P)
@@ -234,15 +321,27 @@ floatTaylorGroups(float* out, int groups, int k, float omega, float A, const Flo
     }
 }
 
-// floatTaylorGroups for groups of length group (kTaylorGroup or kLongTaylorGroup).
+// floatTaylorGroups for groups of length group (one of taylorGroupLength's).
 template <bool Counted>
 ZARVEX_TARGET_AVX2 void floatTaylorRun(float* out, int groups, int group, int k, float omega, float A,
-                                       const FloatTaylorBase* f)
+                                       const GroupBatch& f, int first)
 {
-    if (group == kLongTaylorGroup)
-        floatTaylorGroups<Counted, kLongTaylorGroup>(out, groups, k, omega, A, f);
-    else
-        floatTaylorGroups<Counted, kTaylorGroup>(out, groups, k, omega, A, f);
+    static_assert(kShortTaylorGroup == kTaylorGroup / 4, "the group lengths taken");
+    switch (group)
+    {
+    case kLongTaylorGroup:
+        floatTaylorGroups<Counted, kLongTaylorGroup>(out, groups, k, omega, A, f, first);
+        break;
+    case kTaylorGroup:
+        floatTaylorGroups<Counted, kTaylorGroup>(out, groups, k, omega, A, f, first);
+        break;
+    case kTaylorGroup / 2:
+        floatTaylorGroups<Counted, kTaylorGroup / 2>(out, groups, k, omega, A, f, first);
+        break;
+    default:
+        floatTaylorGroups<Counted, kShortTaylorGroup>(out, groups, k, omega, A, f, first);
+        break;
+    }
 }
 
 // The whole vectors of a run whose arguments all lie inside the reduction's range;
@@ -265,69 +364,44 @@ ZARVEX_TARGET_AVX2 __attribute__((noinline)) int sinesInRange(float* out, int n,
         // Groups whose arguments lie close enough to the middle one for a Taylor
         // polynomial (the arguments grow or fall with k, so the ends are the furthest).
         const bool useFloatPairs = simd::useAvx2Fma();
-        const int group = std::fabs(omega) * (kLongTaylorGroup / 2 + 2) <= sine::kTaylorReach3
-                              ? kLongTaylorGroup
-                              : kTaylorGroup;
+        const double firstArgument = std::fabs(argumentAt(0));
+        const double lastArgument = std::fabs(argumentAt(n - 1));
+        const int group = taylorGroupLength(omega, useFloatPairs,
+                                            firstArgument > lastArgument ? firstArgument : lastArgument);
         bool taylor = true;
         while (taylor && j + group <= n)
         {
-            // The next groups' bases and reaches, and their sines and cosines four at
-            // a time (one at a time, each would wait for its long chain of steps).
-            constexpr int kBatch = 8;
-            const int count = (n - j) / group < kBatch ? (n - j) / group : kBatch;
-            const int padded = (count + 3) & ~3;
-            alignas(32) double bases[kBatch], reaches[kBatch], sines[kBatch], cosines[kBatch];
-            for (int g = 0; g < padded; ++g)
-            {
-                const int first = j + group * (g < count ? g : 0);
-                const double base = argumentAt(first + group / 2);
-                const double before = std::fabs(base - argumentAt(first));
-                const double after = std::fabs(argumentAt(first + group - 1) - base);
-                bases[g] = base;
-                reaches[g] = before > after ? before : after;
-            }
-            for (int g = 0; g < padded; g += 4)
-            {
-                const __m256d b = _mm256_load_pd(bases + g);
-                _mm256_store_pd(sines + g, sine::reducedSine(b));
-                _mm256_store_pd(cosines + g, sine::reducedCosine(b));
-            }
-            FloatTaylorBase records[kBatch];
+            const int count = (n - j) / group < kGroupBatch ? (n - j) / group : kGroupBatch;
+            GroupBatch batch;
+            setUpGroups(batch, count, group, k0 + j, omega);
+            const std::uint32_t floatPairs = useFloatPairs ? batch.floatPairs : 0;
             int g = 0;
             while (g < count)
             {
                 // The groups from g on that the float pairs can take, in one run.
                 int e = g;
-                for (; useFloatPairs && e < count; ++e)
-                {
-                    const double reach = reaches[e];
-                    const double s = std::fabs(sines[e]);
-                    if (!(reach <= sine::kTaylorReach3 && std::fabs(bases[e]) >= 2.0 * reach &&
-                          s >= 2.0 * reach && s >= 0x1p-10))
-                        break;
-                    records[e] =
-                        floatTaylorBase(static_cast<float>(bases[e]), sine::taylorBase(sines[e], cosines[e]));
-                }
+                while (e < count && (floatPairs >> e & 1u) != 0)
+                    ++e;
                 if (e > g)
                 {
                     const int values = group * (e - g);
                     if (k0 + j >= -(1 << 24) && static_cast<long long>(k0) + j + values <= (1 << 26))
-                        floatTaylorRun<true>(out + j, e - g, group, k0 + j, omega, A, records + g);
+                        floatTaylorRun<true>(out + j, e - g, group, k0 + j, omega, A, batch, g);
                     else
-                        floatTaylorRun<false>(out + j, e - g, group, k0 + j, omega, A, records + g);
+                        floatTaylorRun<false>(out + j, e - g, group, k0 + j, omega, A, batch, g);
                     j += values;
                     g = e;
                     continue;
                 }
                 // Group g by the double-precision polynomial, where its reach allows.
-                const double reach = reaches[g];
+                const double reach = batch.reach[g];
                 if (!(reach <= sine::kTaylorReach5))
                 {
                     taylor = false;
                     break;
                 }
-                const sine::TaylorBase t = sine::taylorBase(sines[g], cosines[g]);
-                const __m256d vBase = _mm256_set1_pd(bases[g]);
+                const sine::TaylorBase t = sine::taylorBase(batch.sine[g], batch.cosine[g]);
+                const __m256d vBase = _mm256_set1_pd(batch.base[g]);
                 if (reach <= sine::kTaylorReach3)
                     for (int i = 0; i < group; i += 16)
                         taylorSines<3>(out + j + i, k0 + j + i, omega, vOmega, vA, vBase, t);

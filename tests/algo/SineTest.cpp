@@ -108,7 +108,7 @@ TEST(Sine, Avx2RunOfSeveralVectorsMatchesTheScalarSineOverAwkwardSizes)
     if (!simd::useAvx2())
         GTEST_SKIP() << "no AVX2 on this processor";
     // Four vectors at a time, then one, then single values: lengths around each
-    // step and around the polynomial's groups of 64 and 128; runs across zero (k = 0
+    // step and around the polynomial's groups of 16 to 128; runs across zero (k = 0
     // in a first or last lane too), a start from which omega 3 leaves the
     // reduction's range part-way; zero, negative, subnormal and NaN omegas, and
     // omegas for each kind of polynomial group. From k0 147000, the first omega
@@ -121,7 +121,8 @@ TEST(Sine, Avx2RunOfSeveralVectorsMatchesTheScalarSineOverAwkwardSizes)
                       39, 63, 65, 127, 128, 129, 255, 257, 511, 1023, 1024, 1025})
             for (int k0 : {0, -1, -7, -16, -20, -31, -32, -1023, -1024, 7, 147000, 22369000, -(1 << 30),
                            2147483647 - 1100})
-                for (float omega : {2.1368e-5f, 5e-5f, -5e-4f, -1.4e-3f, 3.0f, 0.0f, -0.0f, 1e-40f, NAN})
+                for (float omega :
+                     {2.1368e-5f, 5e-5f, -9e-5f, 1.5e-4f, -5e-4f, -1.4e-3f, 3.0f, 0.0f, -0.0f, 1e-40f, NAN})
                 {
                     std::vector<float> vec(n + 1, -7.0f), ref(n + 1, -7.0f);
                     CLfo::sineRunAvx2(vec.data(), n, k0, omega, -2.5f);
@@ -146,18 +147,18 @@ TEST(Sine, Avx2LongRunsMatchTheScalarSineAtEveryRate)
     // rates (both polynomial degrees, and omegas past their reach), starts where
     // float(k) is exact and where it rounds (the arguments then come in steps),
     // across 2^24, 2^25 and 2^26 inside a group, where it rounds more coarsely,
-    // and backwards (negative k), from beyond -2^24. The last three omegas put the
-    // ends of the groups just inside the reach of each group length and degree,
-    // where the polynomial is furthest from the full sine and, without the check of
-    // its rounding, gives other floats.
+    // and backwards (negative k), from beyond -2^24. The last six omegas put the
+    // ends of the groups just inside the reach of each group length (128 to 16)
+    // and degree, where the polynomial is furthest from the full sine and, without
+    // the check of its rounding, gives other floats.
     constexpr int n = 1 << 18;
     std::vector<float> vec(n), ref(n);
     std::vector<float> omegas;
     for (float rate : {0.02f, 0.15f, 0.7f, 1.6f, 4.0f, 10.0f, 30.0f})
         for (int sampleRate : {22050, 48000, 96000})
             omegas.push_back((6.2831855f / static_cast<float>(sampleRate)) * rate);
-    omegas.push_back(2.09e-3f / 66.0f);
-    omegas.push_back(2.09e-3f / 32.0f);
+    for (float half : {66.0f, 64.0f, 32.0f, 16.0f, 8.0f})
+        omegas.push_back(2.09e-3f / half);
     omegas.push_back(2.89e-2f / 32.0f);
     // With fused multiply-adds the slow groups go in single-precision pairs; the
     // same runs without them take the double-precision polynomial.

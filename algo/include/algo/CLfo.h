@@ -71,9 +71,11 @@ class CLfo
     static void sineRun(float* out, int n, int k0, float omega, float A);
     static void sineRunAvx2(float* out, int n, int k0, float omega, float A);
     static void sineRunAvx512(float* out, int n, int k0, float omega, float A);
-    // True when sineRunAvx2 takes its float-pair polynomial for the groups of a run
-    // with step omega (slow sweeps on processors with fused multiply-adds), as long
-    // as the groups' arguments stay close enough together.
+    // True when sineRunAvx2 takes its float-pair polynomial in groups of 64 or more
+    // for a run with step omega (slow sweeps on processors with fused multiply-adds),
+    // as long as the groups' arguments stay close enough together. (Up to about
+    // 1.6 Hz it also takes shorter groups; the sixteen-lane run keeps its own sine
+    // there.)
     static bool sineRunAvx2TakesFloatPairs(float omega);
     // The triangle's value at position (0..T-1) of a curve offset by offset.
     static float triangleValue(int position, int offset, int T, int H, float slope)
