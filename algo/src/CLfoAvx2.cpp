@@ -180,7 +180,7 @@ static_assert(kGroupBatch <= 32, "a bit of floatPairs per group");
 // batch for count groups of length group (a power of two) from k on, eight at a
 // time: each group's arguments float(k) x omega at its ends and middle, their
 // distances in double precision, the middle's reducedSine and reducedCosine, and
-// sine::taylorBase's first four terms rounded to floats. The lanes past count are
+// the first four of sine::taylorBase's terms rounded to floats. The lanes past count are
 // computed and never read.
 ZARVEX_TARGET_AVX2 void setUpGroups(GroupBatch& batch, int count, int group, int k, float omega)
 {
@@ -233,8 +233,11 @@ ZARVEX_TARGET_AVX2 void setUpGroups(GroupBatch& batch, int count, int group, int
             _mm_store_ps(batch.sLo + e, _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtps_pd(sHi))));
             _mm_store_ps(batch.cHi + e, cHi);
             _mm_store_ps(batch.cLo + e, _mm256_cvtpd_ps(_mm256_sub_pd(c, _mm256_cvtps_pd(cHi))));
-            _mm_store_ps(batch.t2 + e, _mm256_cvtpd_ps(-0.5 * s));
-            _mm_store_ps(batch.t3 + e, _mm256_cvtpd_ps(c * (-1.0 / 6.0)));
+            // Plain lanes: a template argument drops the intrinsic type's may-alias attribute.
+            typedef double Doubles __attribute__((vector_size(32)));
+            const sine::TaylorTerms<Doubles> t = sine::taylorBase((Doubles)s, (Doubles)c);
+            _mm_store_ps(batch.t2 + e, _mm256_cvtpd_ps((__m256d)t.t2));
+            _mm_store_ps(batch.t3 + e, _mm256_cvtpd_ps((__m256d)t.t3));
         }
     }
     batch.floatPairs = count < kGroupBatch ? floatPairs & ((1u << count) - 1u) : floatPairs;

@@ -282,16 +282,18 @@ template <typename D> ZARVEX_KERNEL D reducedCosine(D x)
 // reducedSineSteps' polynomial per argument. Its bits may differ from reducedSine's:
 // callers keep its float only where that is sure to be reducedSine's float too
 // (see kTaylorBound).
-struct TaylorBase
+template <typename D> struct TaylorTerms
 {
     // sin b, cos b, -sin b / 2, -cos b / 6, sin b / 24, cos b / 120
-    double t0, t1, t2, t3, t4, t5;
+    D t0, t1, t2, t3, t4, t5;
 };
+typedef TaylorTerms<double> TaylorBase;
 
-// From s = reducedSine(b) and c = reducedCosine(b).
-inline TaylorBase taylorBase(double s, double c)
+// From s = reducedSine(b) and c = reducedCosine(b): for one base (D double) or
+// for lanes of bases.
+template <typename D> ZARVEX_KERNEL TaylorTerms<D> taylorBase(D s, D c)
 {
-    return TaylorBase{s, c, -0.5 * s, c * (-1.0 / 6.0), s * (1.0 / 24.0), c * (1.0 / 120.0)};
+    return TaylorTerms<D>{s, c, -0.5 * s, c * (-1.0 / 6.0), s * (1.0 / 24.0), c * (1.0 / 120.0)};
 }
 
 // For |d| up to the reach of Degree (3 or 5), taylorSine is within kTaylorBound of
